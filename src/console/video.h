@@ -1,0 +1,24 @@
+// Video set-up, colour choice, cursor shapes and screen byte copies.
+#pragma once
+#include <cstdint>
+
+extern uint8_t* videoPointer;     // null before setupVideo and after releaseVideo
+extern char* formatBuffer;        // 8192 bytes, null likewise
+extern int16_t colourDisplay;     // 1 colour, 0 monochrome
+extern int16_t cursorShape;       // shape now in force
+extern int16_t shapeHistory[9];   // most recent first
+
+void setupVideo();
+void releaseVideo();
+void setupGuard();                // sets video up with the warning when videoPointer is null
+void chooseColourMode();
+int16_t detectColourMode();
+uint16_t screenSegment();
+void setCursorShape(int16_t shape);   // traced "cursor N"
+void restoreCursorShape();
+void saveScreenBytes(uint8_t* buffer, uint16_t offset, uint16_t count);
+void restoreScreenBytes(const uint8_t* buffer, uint16_t offset, uint16_t count);
+void moveScreenBytes(uint16_t from, uint16_t to, uint16_t count);
+uint8_t readScreenByte(uint16_t offset);
+void writeScreenByte(uint16_t offset, uint8_t value);
+void moveBytes(const void* source, void* destination, uint16_t count);

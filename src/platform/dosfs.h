@@ -1,0 +1,62 @@
+// DOS file services over the drive map: paths, current drive and directory,
+// find-first/next, streams with DOS text translation, file time stamps.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// A valid 8.3 name: 1-8 and 0-3 characters from letters, digits and
+// ! # $ % & ' ( ) - @ ^ _ ` { } ~ (trailing blanks are ignored by callers).
+bool isValid83(const char* name);
+
+// Sets up the drive map from settings() and the current drive and directory from the
+// host working directory (the own-drive rule for one under no drive or too long).
+void initDrives();
+bool driveMapped(int drive);                 // 0 = A:
+const std::string& driveHostRoot(int drive); // host directory of a mapped drive
+int currentDrive();                          // 0 = A:
+bool setCurrentDrive(int drive);             // false (nothing changes) for an unmapped drive
+// "C:\\DIR\\SUB" form, at most 79 characters; false for an unmapped drive.
+bool currentDirectory(int drive, char* out, std::size_t size);
+// DOS chdir: "C:\\X", "\\X", "X", ".."; changes the named drive's directory (the current
+// drive's when none is named), and the host working directory when that drive is current.
+bool changeDirectory(const char* dosPath);
+
+// Resolves a DOS path through the drive map, components matched case-insensitively.
+// forCreate: the last component need not exist (it keeps the case given). False when the
+// drive is unmapped, a directory on the way is missing, or a component is no 8.3 name.
+bool resolvePath(const char* dosPath, std::string& hostPath, bool forCreate = false);
+
+enum : uint8_t { ATTR_READONLY = 0x01, ATTR_HIDDEN = 0x02, ATTR_SYSTEM = 0x04,
+                 ATTR_VOLUME = 0x08, ATTR_DIRECTORY = 0x10, ATTR_ARCHIVE = 0x20 };
+
+// DOS attribute byte of a host file: from the FAT attribute ioctl or user.DOSATTRIB.
+uint8_t hostAttributes(const std::string& hostPath);
+
+// Find-file record. With attribute mask 0 only ordinary files (not hidden, system,
+// directories); names upper-case, valid 8.3 only, in byte order of the upper-cased names.
+struct FindData {
+    char name[13] = {};
+    uint8_t attrib = 0;
+    uint32_t size = 0;
+    uint16_t date = 0, time = 0;  // packed DOS forms
+    std::vector<std::string> found;  // search state: upper-cased names
+    std::size_t next = 0;
+    std::string dir;                 // host directory searched
+};
+bool findFirst(FindData& fd, const char* pattern, int attrMask);
+bool findNext(FindData& fd);
+
+// fopen on a DOS path. Modes "r","w","a" with "t" (default) or "b", and "+".
+// Text mode writes every LF as CR LF; reading drops CR bytes and stops at 0x1A.
+// Text streams for writing are unbuffered at the stdio level so nothing written is lost
+// when a signal ends the program. Null on failure (errno set).
+FILE* dosOpen(const char* dosPath, const char* mode);
+
+// Last-write time stamp of an open stream in local time, packed DOS forms.
+bool dosFileTime(FILE* f, uint16_t* date, uint16_t* time);
+
+}  // namespace plat

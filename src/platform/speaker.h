@@ -1,0 +1,17 @@
+// PC speaker and timer: tones, the console bell and every designed wait.
+#pragma once
+#include <cstdint>
+
+namespace plat {
+
+void speakerInit();
+void speakerClose();  // finishes a WAV file
+// One note: traced "tone HZ MS"; sounds and waits ms (auto), writes it (wav), or returns (off).
+void playTone(unsigned hz, unsigned ms);
+// The console bell with a timer divisor (non-zero): traced "bell DIV"; a tone of
+// 1193182/divisor Hz lasting divisor * 50 us.
+void bellTone(uint16_t divisor);
+// The delay service behind pause(): waits ms (auto), writes silence (wav), or returns (off).
+void delayMs(unsigned ms);
+
+}  // namespace plat

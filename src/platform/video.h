@@ -1,0 +1,24 @@
+// Video memory and the video BIOS on the host: a 4000-byte cell buffer, the reported
+// mode, the cursor, and the terminal that shows the buffer.
+#pragma once
+#include <cstdint>
+
+namespace plat {
+
+constexpr int kScreenBytes = 4000;
+uint8_t* videoMemory();          // 25 rows x 80 cells x (character, attribute); starts cleared
+int biosVideoMode();             // INT 10h 0Fh: VRLDIAG_VIDEO_MODE (3 or 7)
+void biosSetCursorType(uint8_t start, uint8_t end);  // INT 10h 01h
+void biosGetCursor(uint8_t* row, uint8_t* col);      // INT 10h 03h, page 0
+void biosSetCursor(uint8_t row, uint8_t col);        // INT 10h 02h, page 0
+
+// Draws the buffer on the terminal (CP437 to UTF-8, attributes to SGR, cursor shape) when
+// standard output is a terminal and TERM is not dumb; otherwise nothing.
+void screenRefresh();
+void screenSuspend();   // before a child program runs
+// Writes the 4000-byte image to VRLDIAG_SCREEN_DUMP (async-signal-safe); at every exit.
+void writeScreenDump();
+// Maps a CP437 byte to UTF-8 (at most 3 bytes + NUL) for the terminal.
+const char* cp437ToUtf8(uint8_t c);
+
+}  // namespace plat

@@ -1,0 +1,7 @@
+// Keyboard and time helpers.
+#pragma once
+#include <cstdint>
+
+uint16_t readKey();          // waits; character code, or scan code * 256
+int keyReady();              // console status check: 1 when a key is waiting
+void pause(unsigned milliseconds);

@@ -1,0 +1,8 @@
+// Option files: items "free text NAME {value}", looked up by name.
+#pragma once
+#include <cstdint>
+
+// Last word of the value (capacity request 200), or null when the file or option is missing.
+char* findOption(const char* file, const char* name);
+// Whole value with the given capacity request, or null.
+char* findOptionText(const char* file, const char* name, uint16_t capacity);
