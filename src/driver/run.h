@@ -4,6 +4,7 @@
 
 [[noreturn]] void startDiagnosticsAuto();
 void startDiagnostics();   // under Auto never returns
+void startDiagnosticsManual();  // the Manual course (src/driver/manual.cpp)
 void writeReport();
 void checkEscape();
 int escapePressed();
