@@ -1,0 +1,4 @@
+// Duplicate module definitions (temporary stub).
+#include "sections/sections.h"
+
+void writeDuplicateModules() {}

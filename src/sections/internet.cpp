@@ -1,0 +1,4 @@
+// Internet add-on summary (temporary stub).
+#include "sections/sections.h"
+
+void writeInternetSummary() {}
