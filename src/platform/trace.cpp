@@ -1,0 +1,47 @@
+// The trace file: one line per platform event, each written with a single write(2).
+#include "platform/trace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace plat {
+
+namespace {
+int traceFd = -1;
+}
+
+void traceOpen(const char* hostPath) {
+    if (!hostPath || !*hostPath || traceFd >= 0) return;
+    traceFd = open(hostPath, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+}
+
+bool traceEnabled() { return traceFd >= 0; }
+
+void trace(const char* fmt, ...) {
+    if (traceFd < 0) return;
+    char line[512];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(line, sizeof line - 1, fmt, ap);
+    va_end(ap);
+    if (n < 0) return;
+    std::size_t len = static_cast<std::size_t>(n) < sizeof line - 1 ? static_cast<std::size_t>(n)
+                                                                    : sizeof line - 2;
+    line[len++] = '\n';
+    std::size_t done = 0;
+    while (done < len) {
+        ssize_t w = write(traceFd, line + done, len - done);
+        if (w <= 0) break;
+        done += static_cast<std::size_t>(w);
+    }
+}
+
+void traceClose() {
+    if (traceFd >= 0) close(traceFd);
+    traceFd = -1;
+}
+
+}  // namespace plat
