@@ -1,0 +1,27 @@
+// The Manual course of the run: the report of the chosen sections, the chosen tools, and
+// back to the menu.
+#include "console/boxes.h"
+#include "console/engine.h"
+#include "driver/addons.h"
+#include "driver/run.h"
+#include "menu/menu.h"
+#include "support/keys.h"
+
+void startDiagnosticsManual() {
+    bool sectionsChosen = countSelectedSections() > 0;
+    bool toolsChosen = anyAddOnSelected() != 0;
+    if (sectionsChosen) {
+        writeReport();
+        if (toolsChosen) runAddOnTools();
+        setBoxOrigin(13, 9);
+        printAt(0, 8, "Diagnostic process is complete - hit a key to continue.");
+        readKey();
+    } else if (toolsChosen) {
+        runAddOnTools();
+    } else {
+        setBellTone(850);
+        consoleWrite("\a");
+    }
+    // A run started from the menu goes back to its loop; only the first run enters it.
+    if (!menuEntered) menuLoop();
+}

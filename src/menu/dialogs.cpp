@@ -1,0 +1,122 @@
+// The port scan method dialog and the help boxes of the menu.
+#include <cstring>
+
+#include "console/boxes.h"
+#include "console/engine.h"
+#include "driver/addons.h"
+#include "driver/state.h"
+#include "menu/list.h"
+#include "menu/menu.h"
+
+int16_t dialogChoice = 0;
+
+namespace {
+
+constexpr uint16_t kEsc = 27, kEnter = 13, kSpace = 32, kF10 = 0x4400;
+
+struct ScanChoice {
+    const char* name;
+    const char* lines[3];  // the third is null for a choice of two lines
+    int16_t flags[3];      // standard, in setup, all possible ports
+};
+constexpr ScanChoice kChoices[3] = {
+    {"    standard ports    ",
+     {"    Scans standard serial    ", "  ports: 3F8, 2F8, 3E8, 2E8  ", nullptr},
+     {1, 0, 0}},
+    {"    ports in setup    ",
+     {"   Scans through all ports   ", "  defined in Hardware Setup. ", "    Forces Hardware scan.    "},
+     {0, 1, 0}},
+    {"  all possible ports  ",
+     {"  Thorough port diagnostic.  ", " Can cause system lock-ups.  ", "      Use with caution.      "},
+     {0, 0, 1}},
+};
+
+constexpr const char* kSectionHelp[6][3] = {
+    {"     System information: system name,     ", "     registration number, time, date,     ",
+     "    CPU type, free disk space and path    "},
+    {"     Logs all channel groups and looks    ", "     for Equinox hardware.  If present,   ",
+     "            logs Equinox setup            "},
+    {"     Detects UARTs on system (standard    ", "       and non-standard) and reports      ",
+     "         16550 or non-16550 status        "},
+    {"  The values of OUTATA, POLRATE, GPHDLR   ", "  and other critical CNF Level 1 and 4    ",
+     "           options are recorded           "},
+    {"    Scans for any internet options such   ", "    as IPADDR, ETHMETH, IPROUT etc. and   ",
+     "           logs them if present           "},
+    {"   Logs the following files if present:   ", "   AUTOEXEC.BAT, CONFIG.SYS, MODULE.LOG   ",
+     "      STATE.LOG, ZRVBBS.CFG, NET.CFG      "},
+};
+
+// The boxes are plain: every cell of the image a space in 0x1F.
+uint8_t boxImage[4000];
+
+const uint8_t* plainBoxImage() {
+    if (boxImage[1] == 0)
+        for (int i = 0; i < 4000; i += 2) {
+            boxImage[i] = ' ';
+            boxImage[i + 1] = 0x1F;
+        }
+    return boxImage;
+}
+
+void showChoice() {
+    const ScanChoice& choice = kChoices[dialogChoice];
+    setTextAttribute(0x3F);
+    printAt(9, 6, "%s", choice.name);
+    setTextAttribute(0x1B);
+    for (int i = 0; i < 3; ++i)
+        if (choice.lines[i]) printAt(6, static_cast<int16_t>(2 + i), "%s", choice.lines[i]);
+    if (!choice.lines[2]) printAt(6, 4, "%26s", "");
+    for (int i = 0; i < 3; ++i) portScanFlags[i] = choice.flags[i];
+}
+
+// The help box: its frame and "Hit a key to continue"; then the caller writes its lines.
+void openHelpBox() {
+    setTextAttribute(0x1F);
+    showBox(plainBoxImage(), 15, 7, 61, 13, 17, 9);
+    setBoxOrigin(18, 10);
+    setTextAttribute(0x7E);
+    printAt(12, 5, "Hit a key to continue");
+    setTextAttribute(0x1F);
+}
+
+}  // namespace
+
+void portScanDialog() {
+    setTextAttribute(0x1F);
+    showBox(plainBoxImage(), 19, 7, 58, 19, 20, 7);
+    setBoxOrigin(20, 7);
+    printAt(12, 0, "Port Scan Method");
+    dialogChoice = 0;
+    showChoice();
+    for (;;) {
+        uint16_t key = menuReadKey();
+        if (key == kEsc || key == kF10) break;
+        if (key == kSpace || key == kEnter) {
+            dialogChoice = static_cast<int16_t>((dialogChoice + 1) % 3);
+            showChoice();
+        }
+    }
+    setTextAttribute(0x1F);
+}
+
+void sectionHelp(int16_t item) {
+    openHelpBox();
+    if (item >= 0 && item < 6)
+        for (int i = 0; i < 3; ++i) printAt(1, static_cast<int16_t>(1 + i), "%s", kSectionHelp[item][i]);
+    menuReadKey();
+}
+
+void addOnHelp(int16_t item) {
+    openHelpBox();
+    int entry = item - 6;
+    if (addOnEntries && entry >= 0 && entry < 16 && addOnEntries[entry].hasHelp) {
+        const AddOnEntry& e = addOnEntries[entry];
+        // The fields are bounded copies; the precision keeps a read inside each field.
+        printAt(1, 1, "%.*s", static_cast<int>(sizeof e.help1), e.help1);
+        printAt(1, 2, "%.*s", static_cast<int>(sizeof e.help2), e.help2);
+        printAt(1, 3, "%.*s", static_cast<int>(sizeof e.help3), e.help3);
+    } else {
+        printAt(3, 2, "No help is available for this operation");
+    }
+    menuReadKey();
+}
