@@ -1,0 +1,77 @@
+// TFSCAN: walks the lines of every file that matches a wildcard, one step per call.
+#include "support/tfscan.h"
+
+#include <cstring>
+
+#include "support/fail.h"
+#include "support/text.h"
+
+TfscanState tfscan;
+
+int tfscanBegin(const char* pattern) {
+    if (!pattern) pattern = "";
+    if (tfscan.file) {  // a scan given up half-way leaves no file open
+        std::fclose(tfscan.file);
+        tfscan.file = nullptr;
+    }
+    copyPadded(tfscan.path, pattern, sizeof tfscan.path);
+    char last[13];
+    fileNamePart(pattern, last, sizeof last);
+    // Each match's name goes where the pattern's last component begins, so a component
+    // cut by fileNamePart (a long name) does not shift it.
+    std::size_t dirLen = lastComponentStart(pattern);
+    if (std::strlen(pattern) > 79 || dirLen + 13 > sizeof tfscan.path)
+        supportFatal("TFSCAN:  Path too long:\n\"%s\"", pattern);
+    tfscan.namePos = static_cast<int>(dirLen);
+    tfscan.value = nullptr;
+    tfscan.line[0] = '\0';
+    if (!findFirst(&tfscan.find, pattern, 0)) {
+        tfscan.state = 0;
+        return 0;
+    }
+    int count = 1;
+    while (findNext(&tfscan.find)) ++count;
+    findFirst(&tfscan.find, pattern, 0);
+    tfscan.state = 1;
+    return count;
+}
+
+int tfscanNext() {
+    tfscan.line[0] = '\0';
+    switch (tfscan.state) {
+    case 1:
+        tfscan.state = 2;
+        return 2;
+    case 2:
+        copyBounded(tfscan.path + tfscan.namePos, tfscan.find.name,
+                    static_cast<int>(sizeof tfscan.path) - tfscan.namePos);
+        tfscan.file = plat::dosOpen(tfscan.path, "rt");
+        if (!tfscan.file) supportFatal("TFSCAN: Cannot find \"%s\" file", tfscan.path);
+        tfscan.state = 3;
+        [[fallthrough]];
+    case 3:
+        if (std::fgets(tfscan.line, sizeof tfscan.line, tfscan.file)) {
+            std::size_t n = std::strlen(tfscan.line);
+            if (n > 0 && tfscan.line[n - 1] == '\n') tfscan.line[n - 1] = '\0';
+            trimEnd(tfscan.line);
+            return 3;
+        }
+        tfscan.line[0] = '\0';
+        std::fclose(tfscan.file);
+        tfscan.file = nullptr;
+        tfscan.state = 4;
+        return 4;
+    case 4:
+        tfscan.state = findNext(&tfscan.find) ? 2 : 0;
+        return tfscan.state;
+    default:
+        return tfscan.state;
+    }
+}
+
+int tfscanKey(const char* key) {
+    tfscan.value = nullptr;
+    if (!key || !startsWithText(key, tfscan.line)) return 0;
+    tfscan.value = skipSpaces(tfscan.line + std::strlen(key));
+    return *tfscan.value != '\0' ? 1 : 0;
+}
