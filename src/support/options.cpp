@@ -1,4 +1,197 @@
-// TEMPORARY STUB: option lookups.
+// Option files: "free text NAME {value}" items, scanned from the first byte on every lookup.
+//
+// The file is read in growing blocks into one buffer that is kept between lookups, and the
+// scan jumps from brace to brace with memchr; the result is the same as reading the file
+// one character at a time.
 #include "support/options.h"
-char* findOption(const char*, const char*) { return nullptr; }
-char* findOptionText(const char*, const char*, uint16_t) { return nullptr; }
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "fatal/fatal.h"
+#include "platform/dosfs.h"
+#include "support/fail.h"
+#include "support/text.h"
+
+namespace {
+
+// The value buffer: created at the first lookup, replaced when a lookup asks for more.
+char* valueBuf = nullptr;
+uint16_t valueCap = 0;
+
+char optionName[9];  // the current item's name, up to 8 characters
+
+// The file being scanned: bytes [0, len) of buf are read, pos is the next byte to look at.
+struct Source {
+    FILE* file = nullptr;
+    std::vector<char> buf;
+    std::size_t len = 0;
+    std::size_t pos = 0;
+    bool ended = false;
+};
+Source src;
+
+constexpr std::size_t kBlock = 64 * 1024;
+
+// Reads the next block; false at the end of the file.
+bool readMore() {
+    if (src.ended) return false;
+    try {
+        if (src.buf.size() < src.len + kBlock)
+            src.buf.resize(src.buf.size() < kBlock ? 2 * kBlock : 2 * src.buf.size());
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+    }
+    std::size_t got = std::fread(src.buf.data() + src.len, 1, src.buf.size() - src.len, src.file);
+    if (got == 0) {
+        src.ended = true;
+        return false;
+    }
+    src.len += got;
+    return true;
+}
+
+// Index of the next byte c at or after from, reading on as needed; -1 when the file ends.
+long findByte(char c, std::size_t from) {
+    for (;;) {
+        if (from < src.len) {
+            const void* hit = std::memchr(src.buf.data() + from, c, src.len - from);
+            if (hit) return static_cast<const char*>(hit) - src.buf.data();
+            from = src.len;
+        }
+        if (!readMore()) return -1;
+    }
+}
+
+[[noreturn]] void scanFatal(const char* fmt, const char* name) {
+    std::fclose(src.file);
+    src.file = nullptr;
+    supportFatal(fmt, name, "the .MSG file");
+}
+
+bool isEscapable(char c) { return c == '}' || c == '~' || c == '|' || c == ']'; }
+
+// Reads the value after an opening brace; pos is just after the brace. The value is cut at
+// the buffer's capacity minus 1 without notice; the scan goes on to the real closing brace.
+void readValue() {
+    const std::size_t limit = valueCap - 1u;
+    std::size_t n = 0;
+    long close = findByte('}', src.pos);
+    if (close < 0) scanFatal("After \"%s {\", we can't find a normal \"}\" in %s", optionName);
+    const char* start = src.buf.data() + src.pos;
+    std::size_t span = static_cast<std::size_t>(close) - src.pos;
+    if (!std::memchr(start, '~', span) && !std::memchr(start, '\r', span)) {
+        n = span < limit ? span : limit;
+        std::memcpy(valueBuf, start, n);
+        valueBuf[n] = '\0';
+        src.pos = static_cast<std::size_t>(close) + 1;
+        return;
+    }
+    // Tildes or carriage returns: character by character.
+    bool marked = false;     // the previous character was an escaping tilde
+    bool tildeKept = false;  // that tilde went into the value
+    for (;;) {
+        if (src.pos >= src.len && !readMore())
+            scanFatal("After \"%s {\", we can't find a normal \"}\" in %s", optionName);
+        char c = src.buf[src.pos++];
+        if (c == '\r') continue;
+        if (marked) {
+            marked = false;
+            if (isEscapable(c) && tildeKept) --n;  // the tilde is taken back out
+            if (n < limit) valueBuf[n++] = c;
+            continue;
+        }
+        if (c == '}') break;
+        tildeKept = false;
+        if (c == '~') {
+            marked = true;
+            tildeKept = n < limit;
+        }
+        if (n < limit) valueBuf[n++] = c;
+    }
+    valueBuf[n] = '\0';
+}
+
+// Reads the next item: its name into optionName and its value into the value buffer.
+// 1 when an item was read, 0 when the file ended first.
+int nextOption() {
+    for (;;) {
+        if (src.pos >= src.len && !readMore()) return 0;
+        if (!isBlank(static_cast<unsigned char>(src.buf[src.pos]))) break;
+        ++src.pos;
+    }
+    // The first non-blank character is free text even when it is a brace.
+    std::size_t itemStart = src.pos;
+    long brace = findByte('{', itemStart + 1);
+    if (brace < 0) {
+        src.pos = src.len;
+        return 0;
+    }
+    // The name is the last run of alphanumerics before the brace; a run keeps at most
+    // 9 characters, and 9 kept means the name is too long.
+    std::size_t end = static_cast<std::size_t>(brace);
+    while (end > itemStart && !isAlnumAscii(static_cast<unsigned char>(src.buf[end - 1]))) --end;
+    std::size_t begin = end;
+    while (begin > itemStart && isAlnumAscii(static_cast<unsigned char>(src.buf[begin - 1]))) --begin;
+    std::size_t runLen = end - begin;
+    std::size_t kept = runLen < 8 ? runLen : 8;
+    std::memcpy(optionName, src.buf.data() + begin, kept);
+    optionName[kept] = '\0';
+    if (runLen > 8) scanFatal("Option name \"%s...\" is too long in %s", optionName);
+    src.pos = static_cast<std::size_t>(brace) + 1;
+    readValue();
+    return 1;
+}
+
+void ensureCapacity(uint16_t request) {
+    // A buffer must hold at least its zero byte.
+    if (request == 0) request = 1;
+    if (valueBuf && request <= valueCap) return;
+    valueBuf = static_cast<char*>(allocOrStop(request));
+    valueCap = request;
+}
+
+// One self-contained lookup; the whole value, or null.
+char* lookup(const char* file, const char* name, uint16_t capacity) {
+    ensureCapacity(capacity);
+    if (!file || !name) return nullptr;
+    src.file = plat::dosOpen(file, "rb");
+    if (!src.file) return nullptr;
+    src.len = src.pos = 0;
+    src.ended = false;
+    char* found = nullptr;
+    while (nextOption()) {
+        if (sameText(optionName, name)) {
+            found = valueBuf;
+            break;
+        }
+    }
+    std::fclose(src.file);
+    src.file = nullptr;
+    return found;
+}
+
+// The start of the value's last word; blanks after it stay.
+char* lastWord(char* value) {
+    std::size_t n = std::strlen(value);
+    if (n == 0) return value;
+    std::size_t i = n - 1;
+    while (i > 0 && isBlank(static_cast<unsigned char>(value[i]))) --i;
+    if (i == 0) return value;
+    while (i > 0 && !isBlank(static_cast<unsigned char>(value[i]))) --i;
+    if (i == 0) return value;
+    return value + i + 1;
+}
+
+}  // namespace
+
+char* findOption(const char* file, const char* name) {
+    char* value = lookup(file, name, 200);
+    return value ? lastWord(value) : nullptr;
+}
+
+char* findOptionText(const char* file, const char* name, uint16_t capacity) {
+    return lookup(file, name, capacity);
+}
