@@ -11,6 +11,7 @@ extern int16_t shapeHistory[9];   // most recent first
 void setupVideo();
 void releaseVideo();
 void setupGuard();                // sets video up with the warning when videoPointer is null
+void formatGuard();               // the same for formatted output, when formatBuffer is null
 void chooseColourMode();
 int16_t detectColourMode();
 uint16_t screenSegment();

@@ -1,2 +1,66 @@
-// vrlansi INPUT [OUTPUT]: renders a file through the console engine (to be written).
-int main() { return 1; }
+// vrlansi INPUT [OUTPUT]: renders a file through the console engine in ANSI mode onto a
+// blank 80x25 screen and writes the 4000-byte screen image (default: INPUT with its
+// extension replaced by .BIN).
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/engine.h"
+#include "console/vrlansi.h"
+#include "platform/video.h"
+
+namespace {
+
+bool readWhole(const char* path, std::vector<char>& data) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: vrlansi INPUT [OUTPUT]\n");
+        return 1;
+    }
+    const char* input = argv[1];
+    std::vector<char> data;
+    if (!readWhole(input, data)) {
+        std::fprintf(stderr, "vrlansi: cannot read %s: %s\n", input, std::strerror(errno));
+        return 1;
+    }
+    const std::string output = argc == 3 ? argv[2] : ansiOutputName(input);
+
+    std::size_t n = ansiDrawnLength(data.data(), data.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (data[i] != 0) data[kept++] = data[i];
+
+    resetConsoleEngine();
+    setWindow(nullptr, 0, 0, 79, 24, 1);
+    setBellTone(0);
+    setAnsiMode(1);
+    plat::biosSetCursor(0, 0);
+    consoleWriteBytes(data.data(), kept);
+
+    FILE* out = std::fopen(output.c_str(), "wb");
+    if (!out) {
+        std::fprintf(stderr, "vrlansi: cannot write %s: %s\n", output.c_str(), std::strerror(errno));
+        return 1;
+    }
+    bool ok = std::fwrite(plat::videoMemory(), 1, plat::kScreenBytes, out) == plat::kScreenBytes;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok) {
+        std::fprintf(stderr, "vrlansi: cannot write %s: %s\n", output.c_str(), std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}

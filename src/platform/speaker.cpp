@@ -1,10 +1,149 @@
-// PC speaker and delays on the host. TEMPORARY STUB.
+// PC speaker and timer on the host: the Linux PC speaker device (auto), nothing (off), or
+// a WAV file of square waves (wav:PATH). Tones, the bell and delays are traced whatever
+// the setting.
 #include "platform/speaker.h"
 
+#include <fcntl.h>
+#include <linux/input.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/settings.h"
+#include "platform/trace.h"
+
 namespace plat {
-void speakerInit() {}
-void speakerClose() {}
-void playTone(unsigned, unsigned) {}
-void bellTone(uint16_t) {}
-void delayMs(unsigned) {}
+
+namespace {
+
+constexpr const char* kSpeakerDevice = "/dev/input/by-path/platform-pcspkr-event-spkr";
+constexpr unsigned kTimerClock = 1193182;
+constexpr unsigned kSampleRate = 44100;
+constexpr int16_t kAmplitude = 8000;
+constexpr long kWavHeader = 44;
+
+bool started = false;
+SpeakerMode mode = SpeakerMode::Auto;
+int deviceFd = -1;
+FILE* wav = nullptr;
+uint32_t wavSamples = 0;
+
+void put16(unsigned char* p, unsigned v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+void put32(unsigned char* p, uint32_t v) {
+    put16(p, v & 0xFFFF);
+    put16(p + 2, v >> 16);
+}
+
+void writeWavHeader() {
+    unsigned char h[kWavHeader] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
+                                   'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0};
+    put32(h + 24, kSampleRate);
+    put32(h + 28, kSampleRate * 2);
+    put16(h + 32, 2);
+    put16(h + 34, 16);
+    h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
+    const uint32_t data = wavSamples * 2;
+    put32(h + 40, data);
+    put32(h + 4, data + 36);
+    std::fseek(wav, 0, SEEK_SET);
+    std::fwrite(h, 1, sizeof h, wav);
+    std::fseek(wav, 0, SEEK_END);
+}
+
+void ensureStarted() {
+    if (!started) speakerInit();
+}
+
+void sleepMicroseconds(uint64_t us) {
+    timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+void deviceTone(unsigned hz) {
+    if (deviceFd < 0) return;
+    input_event ev{};
+    ev.type = EV_SND;
+    ev.code = SND_TONE;
+    ev.value = static_cast<int>(hz);
+    ssize_t ignored = ::write(deviceFd, &ev, sizeof ev);
+    (void)ignored;
+}
+
+// A square wave of hz (0: silence) lasting us microseconds.
+void wavWrite(unsigned hz, uint64_t us) {
+    if (!wav) return;
+    const uint64_t n = us * kSampleRate / 1000000;
+    const double half = hz ? kSampleRate / (2.0 * hz) : 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        int16_t s = 0;
+        if (hz) s = (static_cast<uint64_t>(i / half) & 1) ? -kAmplitude : kAmplitude;
+        unsigned char b[2];
+        put16(b, static_cast<uint16_t>(s));
+        std::fwrite(b, 1, 2, wav);
+    }
+    wavSamples += static_cast<uint32_t>(n);
+    // Kept valid after every sound, so an exit that skips speakerClose leaves a whole file.
+    writeWavHeader();
+    std::fflush(wav);
+}
+
+void sound(unsigned hz, uint64_t us) {
+    ensureStarted();
+    switch (mode) {
+    case SpeakerMode::Off: return;
+    case SpeakerMode::Wav: wavWrite(hz, us); return;
+    case SpeakerMode::Auto:
+        if (hz) deviceTone(hz);
+        sleepMicroseconds(us);
+        if (hz) deviceTone(0);
+        return;
+    }
+}
+
+}  // namespace
+
+void speakerInit() {
+    if (started) return;
+    started = true;
+    mode = settings().speaker;
+    if (mode == SpeakerMode::Auto) {
+        deviceFd = ::open(kSpeakerDevice, O_WRONLY | O_CLOEXEC);
+    } else if (mode == SpeakerMode::Wav) {
+        wav = std::fopen(settings().wavPath.c_str(), "wb");
+        if (wav) writeWavHeader();
+    }
+}
+
+void speakerClose() {
+    if (deviceFd >= 0) {
+        deviceTone(0);
+        ::close(deviceFd);
+        deviceFd = -1;
+    }
+    if (wav) {
+        writeWavHeader();
+        std::fclose(wav);
+        wav = nullptr;
+    }
+}
+
+void playTone(unsigned hz, unsigned ms) {
+    trace("tone %u %u", hz, ms);
+    sound(hz, static_cast<uint64_t>(ms) * 1000);
+}
+
+void bellTone(uint16_t divisor) {
+    if (!divisor) return;
+    trace("bell %u", static_cast<unsigned>(divisor));
+    sound(kTimerClock / divisor, static_cast<uint64_t>(divisor) * 50);
+}
+
+void delayMs(unsigned ms) { sound(0, static_cast<uint64_t>(ms) * 1000); }
+
 }  // namespace plat

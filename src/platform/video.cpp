@@ -1,15 +1,265 @@
-// Video memory and BIOS on the host. TEMPORARY STUB.
+// Video memory and the video BIOS on the host: the 4000-byte cell buffer, the mode the
+// BIOS reports, the cursor, the terminal renderer and the screen image written at exit.
 #include "platform/video.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/settings.h"
+
 namespace plat {
-static uint8_t cells[kScreenBytes];
-uint8_t* videoMemory() { return cells; }
-int biosVideoMode() { return 3; }
-void biosSetCursorType(uint8_t, uint8_t) {}
-void biosGetCursor(uint8_t* row, uint8_t* col) { *row = 0; *col = 0; }
-void biosSetCursor(uint8_t, uint8_t) {}
-void screenRefresh() {}
-void screenSuspend() {}
-void writeScreenDump() {}
-const char* cp437ToUtf8(uint8_t) { return " "; }
+
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+
+// A cleared text screen: spaces in 0x07.
+struct Cells {
+    uint8_t bytes[kScreenBytes];
+    constexpr Cells() : bytes() {
+        for (int i = 0; i < kScreenBytes; i += 2) {
+            bytes[i] = ' ';
+            bytes[i + 1] = 0x07;
+        }
+    }
+};
+Cells screen;
+
+uint8_t cursorRow = 0, cursorColumn = 0;
+uint8_t cursorStart = 6, cursorEnd = 7;
+
+// CP437 as Unicode code points; 0x00 shows as a blank, as on the PC screen.
+constexpr char32_t kCp437[256] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
+    0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
+    0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F,
+    0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F,
+    0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F,
+    0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x2302,
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+struct Utf8 {
+    char bytes[4];
+};
+
+constexpr Utf8 encode(char32_t cp) {
+    Utf8 u{};
+    if (cp < 0x80) {
+        u.bytes[0] = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        u.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+        u.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        u.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+        u.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        u.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return u;
+}
+
+constexpr std::array<Utf8, 256> makeUtf8Table() {
+    std::array<Utf8, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = encode(kCp437[i]);
+    return t;
+}
+constexpr std::array<Utf8, 256> kUtf8 = makeUtf8Table();
+
+// What the terminal shows now, so that a refresh sends only the cells that changed.
+struct Drawn {
+    bool valid = false;
+    uint8_t cells[kScreenBytes];
+    int cols = 0, rows = 0;
+    uint8_t cursorRow = 0xFF, cursorColumn = 0xFF;
+    int cursorKind = -1;  // 0 hidden, 1 underline, 2 block
+};
+Drawn drawn;
+std::string out;
+
+bool terminalWanted() {
+    if (!isatty(STDOUT_FILENO)) return false;
+    const char* term = std::getenv("TERM");
+    return !(term && std::strcmp(term, "dumb") == 0);
+}
+
+void writeAll(const char* p, std::size_t n) {
+    while (n) {
+        ssize_t w = ::write(STDOUT_FILENO, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+void appendNumber(int n) {
+    char digits[8];
+    int len = 0;
+    do {
+        digits[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n && len < 8);
+    while (len) out += digits[--len];
+}
+
+void moveTo(int row, int column) {
+    out += "\x1b[";
+    appendNumber(row + 1);
+    out += ';';
+    appendNumber(column + 1);
+    out += 'H';
+}
+
+// PC colour numbers in ANSI order: blue and red, cyan and brown swap places.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void setAttribute(uint8_t a) {
+    out += "\x1b[0;";
+    appendNumber(((a & 0x08) ? 90 : 30) + kAnsiColour[a & 0x07]);
+    out += ';';
+    appendNumber(40 + kAnsiColour[(a >> 4) & 0x07]);
+    if (a & 0x80) out += ";5";
+    out += 'm';
+}
+
+int cursorKind() {
+    if (cursorStart & 0x20) return 0;
+    return cursorEnd - cursorStart >= 2 ? 2 : 1;
+}
+
+}  // namespace
+
+uint8_t* videoMemory() { return screen.bytes; }
+
+int biosVideoMode() { return settings().videoMode; }
+
+void biosSetCursorType(uint8_t start, uint8_t end) {
+    cursorStart = start;
+    cursorEnd = end;
+}
+
+void biosGetCursor(uint8_t* row, uint8_t* col) {
+    *row = cursorRow;
+    *col = cursorColumn;
+}
+
+void biosSetCursor(uint8_t row, uint8_t col) {
+    cursorRow = row;
+    cursorColumn = col;
+}
+
+void screenRefresh() {
+    if (!terminalWanted()) return;
+    int cols = kColumns, rows = kRows;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col && ws.ws_row) {
+        if (ws.ws_col < cols) cols = ws.ws_col;
+        if (ws.ws_row < rows) rows = ws.ws_row;
+    }
+    if (cols != drawn.cols || rows != drawn.rows) drawn.valid = false;
+    out.clear();
+    int lastAttribute = -1;
+    for (int r = 0; r < rows; ++r) {
+        int c = 0;
+        while (c < cols) {
+            const int i = (r * kColumns + c) * 2;
+            if (drawn.valid && drawn.cells[i] == screen.bytes[i] &&
+                drawn.cells[i + 1] == screen.bytes[i + 1]) {
+                ++c;
+                continue;
+            }
+            moveTo(r, c);
+            // A run of changed cells up to the next unchanged one.
+            while (c < cols) {
+                const int j = (r * kColumns + c) * 2;
+                if (drawn.valid && drawn.cells[j] == screen.bytes[j] &&
+                    drawn.cells[j + 1] == screen.bytes[j + 1])
+                    break;
+                if (screen.bytes[j + 1] != lastAttribute) {
+                    lastAttribute = screen.bytes[j + 1];
+                    setAttribute(static_cast<uint8_t>(lastAttribute));
+                }
+                out += kUtf8[screen.bytes[j]].bytes;
+                ++c;
+            }
+        }
+    }
+    if (lastAttribute >= 0) out += "\x1b[0m";
+    std::memcpy(drawn.cells, screen.bytes, kScreenBytes);
+    drawn.valid = true;
+    drawn.cols = cols;
+    drawn.rows = rows;
+    const int kind = cursorKind();
+    if (kind != drawn.cursorKind) {
+        if (kind == 0)
+            out += "\x1b[?25l";
+        else
+            out += kind == 2 ? "\x1b[?25h\x1b[2 q" : "\x1b[?25h\x1b[4 q";
+        drawn.cursorKind = kind;
+    }
+    const int row = cursorRow < rows ? cursorRow : rows - 1;
+    const int col = cursorColumn < cols ? cursorColumn : cols - 1;
+    if (!out.empty() || row != drawn.cursorRow || col != drawn.cursorColumn) {
+        moveTo(row, col);
+        drawn.cursorRow = static_cast<uint8_t>(row);
+        drawn.cursorColumn = static_cast<uint8_t>(col);
+    }
+    writeAll(out.data(), out.size());
+}
+
+void screenSuspend() {
+    if (!terminalWanted()) return;
+    // The child writes where it likes; draw everything again afterwards.
+    static const char normal[] = "\x1b[0m\x1b[?25h\x1b[0 q";
+    writeAll(normal, sizeof normal - 1);
+    drawn.valid = false;
+    drawn.cursorKind = -1;
+}
+
+void writeScreenDump() {
+    const std::string& path = settings().screenDump;
+    if (path.empty()) return;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const uint8_t* p = screen.bytes;
+    std::size_t n = kScreenBytes;
+    while (n) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    ::close(fd);
+}
+
+const char* cp437ToUtf8(uint8_t c) { return kUtf8[c].bytes; }
+
 }  // namespace plat
