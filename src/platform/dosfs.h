@@ -44,6 +44,7 @@ struct FindData {
     uint32_t size = 0;
     uint16_t date = 0, time = 0;  // packed DOS forms
     std::vector<std::string> found;  // search state: upper-cased names
+    std::vector<std::string> hostNames;  // the host name behind each of them
     std::size_t next = 0;
     std::string dir;                 // host directory searched
 };
@@ -55,6 +56,19 @@ bool findNext(FindData& fd);
 // Text streams for writing are unbuffered at the stdio level so nothing written is lost
 // when a signal ends the program. Null on failure (errno set).
 FILE* dosOpen(const char* dosPath, const char* mode);
+
+// DOS wildcard match of an 8.3 name against a pattern (* and ?, in the 11-character
+// name-and-extension form DOS compares).
+bool wildcardMatch(const char* pattern, const char* name);
+
+// The host directory entry that the DOS name stands for in hostDir: matched without
+// regard to case; of two host names that differ only in case, the first in byte order.
+// need83: only entries that are valid 8.3 names count.
+bool findHostEntry(const std::string& hostDir, const std::string& name, std::string& entry,
+                   bool need83 = true);
+
+// Packs a host time stamp (local time) into the DOS date and time forms.
+void packDosTime(long long unixTime, uint16_t* date, uint16_t* time);
 
 // Last-write time stamp of an open stream in local time, packed DOS forms.
 bool dosFileTime(FILE* f, uint16_t* date, uint16_t* time);

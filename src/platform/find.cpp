@@ -1,0 +1,196 @@
+// Find-first/find-next, DOS wildcards and the DOS attributes of host files.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <set>
+
+#include "platform/dosfs.h"
+
+namespace plat {
+
+namespace {
+
+// From the kernel's FAT interface (its header's attribute macros clash with ours).
+constexpr unsigned long kFatGetAttributes = _IOR('r', 0x10, uint32_t);
+constexpr long kMsdosMagic = 0x4d44;
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The 11-character form of a name or pattern: 8 of name, 3 of extension, blank-padded;
+// a * fills the rest of its part with ?. Characters past a part's width are ignored.
+void fcbForm(const char* text, char out[11]) {
+    std::memset(out, ' ', 11);
+    const char* p = text;
+    for (int part = 0; part < 2; ++part) {
+        int width = part == 0 ? 8 : 3, start = part == 0 ? 0 : 8, n = 0;
+        for (; *p && *p != '.'; ++p) {
+            if (*p == '*') {
+                for (; n < width; ++n) out[start + n] = '?';
+            } else if (n < width) {
+                out[start + n++] = upper(*p);
+            }
+        }
+        if (*p == '.') ++p;
+    }
+}
+
+// The attribute byte of the FAT attribute ioctl or the user.DOSATTRIB attribute, if any.
+bool storedAttributes(const std::string& path, const struct stat& st, uint8_t& attr) {
+    char buf[64];
+    ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
+    if (n > 0) {
+        buf[n] = 0;
+        const char* p = buf;
+        if (n > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
+        unsigned v = 0;
+        bool digits = false;
+        for (; *p; ++p) {
+            char c = *p;
+            unsigned d;
+            if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+            else break;
+            v = (v * 16 + d) & 0xFFFF;
+            digits = true;
+        }
+        if (digits) {
+            attr = static_cast<uint8_t>(v);
+            return true;
+        }
+        if (n == 1) {  // the attribute byte itself
+            attr = static_cast<uint8_t>(buf[0]);
+            return true;
+        }
+    }
+    struct statfs fsInfo;
+    if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && statfs(path.c_str(), &fsInfo) == 0 &&
+        fsInfo.f_type == kMsdosMagic) {
+        int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            uint32_t a = 0;
+            bool ok = ioctl(fd, kFatGetAttributes, &a) == 0;
+            close(fd);
+            if (ok) {
+                attr = static_cast<uint8_t>(a);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+uint8_t attributesOf(const std::string& path, const struct stat& st) {
+    uint8_t a = 0;
+    if (!storedAttributes(path, st, a)) a = (st.st_mode & S_IWUSR) ? 0 : ATTR_READONLY;
+    if (S_ISDIR(st.st_mode)) a |= ATTR_DIRECTORY;
+    return a;
+}
+
+std::string hostJoin(const std::string& dir, const std::string& name) {
+    return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+bool fillCurrent(FindData& fd) {
+    while (fd.next < fd.found.size()) {
+        std::size_t i = fd.next++;
+        struct stat st;
+        if (stat(hostJoin(fd.dir, fd.hostNames[i]).c_str(), &st) != 0) continue;  // gone since
+        std::memset(fd.name, 0, sizeof fd.name);
+        std::strncpy(fd.name, fd.found[i].c_str(), sizeof fd.name - 1);
+        fd.attrib = attributesOf(hostJoin(fd.dir, fd.hostNames[i]), st);
+        fd.size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+        packDosTime(static_cast<long long>(st.st_mtime), &fd.date, &fd.time);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool wildcardMatch(const char* pattern, const char* name) {
+    char p[11], n[11];
+    fcbForm(pattern, p);
+    fcbForm(name, n);
+    for (int i = 0; i < 11; ++i)
+        if (p[i] != '?' && p[i] != n[i]) return false;
+    return true;
+}
+
+void packDosTime(long long unixTime, uint16_t* date, uint16_t* time) {
+    time_t t = static_cast<time_t>(unixTime);
+    struct tm tmv;
+    if (!localtime_r(&t, &tmv) || tmv.tm_year < 80) {
+        *date = (1 << 5) | 1;  // 1980-01-01, the earliest DOS date
+        *time = 0;
+        return;
+    }
+    int year = tmv.tm_year - 80;
+    if (year > 127) year = 127;
+    *date = static_cast<uint16_t>((year << 9) | ((tmv.tm_mon + 1) << 5) | tmv.tm_mday);
+    *time = static_cast<uint16_t>((tmv.tm_hour << 11) | (tmv.tm_min << 5) | (tmv.tm_sec / 2));
+}
+
+uint8_t hostAttributes(const std::string& hostPath) {
+    struct stat st;
+    if (stat(hostPath.c_str(), &st) != 0) return 0;
+    return attributesOf(hostPath, st);
+}
+
+bool findFirst(FindData& fd, const char* pattern, int attrMask) {
+    fd.found.clear();
+    fd.hostNames.clear();
+    fd.next = 0;
+    fd.dir.clear();
+    std::memset(fd.name, 0, sizeof fd.name);
+    std::string pat = pattern ? pattern : "";
+    while (!pat.empty() && (pat.back() == ' ' || pat.back() == '\t')) pat.pop_back();
+    std::size_t cut = pat.find_last_of("\\/");
+    if (cut == std::string::npos && pat.size() >= 2 && pat[1] == ':') cut = 1;
+    std::string dirPart = cut == std::string::npos ? "" : pat.substr(0, cut + 1);
+    std::string namePart = cut == std::string::npos ? pat : pat.substr(cut + 1);
+    if (namePart.empty()) return false;
+    if (!resolvePath(dirPart.c_str(), fd.dir)) return false;
+    DIR* d = opendir(fd.dir.c_str());
+    if (!d) return false;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+        if (isValid83(e->d_name)) names.push_back(e->d_name);
+    closedir(d);
+    // Byte order of the host names puts the first of two case twins first.
+    std::sort(names.begin(), names.end());
+    std::vector<std::pair<std::string, std::string>> hits;  // upper-cased name, host name
+    std::set<std::string> seen;
+    uint8_t hidden = static_cast<uint8_t>((ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~attrMask);
+    for (const std::string& n : names) {
+        std::string up = n;
+        for (char& c : up) c = upper(c);
+        if (!wildcardMatch(namePart.c_str(), up.c_str())) continue;
+        if (!seen.insert(up).second) continue;  // a case twin of an earlier name
+        struct stat st;
+        std::string host = hostJoin(fd.dir, n);
+        if (stat(host.c_str(), &st) != 0) continue;
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+        if (attributesOf(host, st) & hidden) continue;
+        hits.emplace_back(up, n);
+    }
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& h : hits) {
+        fd.found.push_back(h.first);
+        fd.hostNames.push_back(h.second);
+    }
+    return fillCurrent(fd);
+}
+
+bool findNext(FindData& fd) { return fillCurrent(fd); }
+
+}  // namespace plat

@@ -1,0 +1,159 @@
+// Streams on DOS paths: binary as the host has them, text with DOS line ends and Ctrl-Z.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/dosfs.h"
+
+namespace plat {
+
+namespace {
+
+struct TextFile {
+    int fd = -1;
+    bool ended = false;  // a Ctrl-Z was read: the text ends there
+    unsigned char buf[4096];
+    std::size_t pos = 0, len = 0;
+};
+
+// Text streams have no descriptor of their own for fileno(); this maps them to it.
+std::vector<std::pair<FILE*, TextFile*>> textStreams;
+
+ssize_t textRead(void* cookie, char* out, size_t size) {
+    TextFile* t = static_cast<TextFile*>(cookie);
+    size_t n = 0;
+    while (n < size && !t->ended) {
+        if (t->pos == t->len) {
+            if (n > 0) break;
+            ssize_t r = read(t->fd, t->buf, sizeof t->buf);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return -1;
+            if (r == 0) break;
+            t->pos = 0;
+            t->len = static_cast<std::size_t>(r);
+        }
+        unsigned char c = t->buf[t->pos++];
+        if (c == '\r') continue;
+        if (c == 0x1A) {
+            t->ended = true;
+            break;
+        }
+        out[n++] = static_cast<char>(c);
+    }
+    return static_cast<ssize_t>(n);
+}
+
+bool writeAll(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+ssize_t textWrite(void* cookie, const char* data, size_t size) {
+    TextFile* t = static_cast<TextFile*>(cookie);
+    char out[8192];
+    std::size_t o = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (o + 2 > sizeof out) {
+            if (!writeAll(t->fd, out, o)) return 0;
+            o = 0;
+        }
+        if (data[i] == '\n') out[o++] = '\r';
+        out[o++] = data[i];
+    }
+    if (!writeAll(t->fd, out, o)) return 0;
+    return static_cast<ssize_t>(size);
+}
+
+int textSeek(void* cookie, off64_t* offset, int whence) {
+    TextFile* t = static_cast<TextFile*>(cookie);
+    off64_t target = *offset;
+    if (whence == SEEK_CUR) target -= static_cast<off64_t>(t->len - t->pos);
+    off64_t r = lseek64(t->fd, target, whence);
+    if (r < 0) return -1;
+    t->pos = t->len = 0;
+    t->ended = false;
+    *offset = r;
+    return 0;
+}
+
+int textClose(void* cookie) {
+    TextFile* t = static_cast<TextFile*>(cookie);
+    for (std::size_t i = 0; i < textStreams.size(); ++i) {
+        if (textStreams[i].second == t) {
+            textStreams.erase(textStreams.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    int r = close(t->fd);
+    delete t;
+    return r;
+}
+
+}  // namespace
+
+FILE* dosOpen(const char* dosPath, const char* mode) {
+    if (!mode || !std::strchr("rwa", mode[0])) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    char kind = mode[0];
+    bool plus = std::strchr(mode + 1, '+') != nullptr;
+    bool binary = std::strchr(mode + 1, 'b') != nullptr;
+    std::string host;
+    if (!resolvePath(dosPath, host, kind != 'r')) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EACCES;
+        return nullptr;
+    }
+    char hostMode[4] = {kind, 0, 0, 0};
+    if (plus) hostMode[1] = '+';
+    if (binary) return fopen(host.c_str(), hostMode);
+
+    int flags = plus ? O_RDWR : (kind == 'r' ? O_RDONLY : O_WRONLY);
+    if (kind == 'w') flags |= O_CREAT | O_TRUNC;
+    if (kind == 'a') flags |= O_CREAT | O_APPEND;
+    int fd = open(host.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    TextFile* t = new TextFile;
+    t->fd = fd;
+    cookie_io_functions_t io = {textRead, textWrite, textSeek, textClose};
+    FILE* f = fopencookie(t, hostMode, io);
+    if (!f) {
+        close(fd);
+        delete t;
+        return nullptr;
+    }
+    // Nothing written may wait in a buffer when a signal ends the program.
+    if (kind != 'r' || plus) setvbuf(f, nullptr, _IONBF, 0);
+    textStreams.emplace_back(f, t);
+    return f;
+}
+
+bool dosFileTime(FILE* f, uint16_t* date, uint16_t* time) {
+    if (!f || !date || !time) return false;
+    int fd = -1;
+    for (const auto& s : textStreams)
+        if (s.first == f) fd = s.second->fd;
+    if (fd < 0) fd = fileno(f);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) return false;
+    packDosTime(static_cast<long long>(st.st_mtime), date, time);
+    return true;
+}
+
+}  // namespace plat
