@@ -82,6 +82,11 @@ void menuListSetUp() {
     if (rows < 1) rows = 1;
     listSetUp(count, currentTexts, kListLeft, kListTop, kListLeft + kListWidth - 1,
               static_cast<int16_t>(kListTop + rows - 1), 0);
+    // Typed letters are compared from the column where the names begin. A marked first
+    // item begins with one space and its mark, which would make that column the mark's.
+    int16_t nameColumn = 0;
+    while (plainTexts[0][nameColumn] == ' ') ++nameColumn;
+    listState.typeStart = listState.typeColumn = nameColumn;
 }
 
 void drawMenuBox() {
