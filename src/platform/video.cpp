@@ -165,6 +165,11 @@ void biosSetCursorType(uint8_t start, uint8_t end) {
     cursorEnd = end;
 }
 
+void biosGetCursorType(uint8_t* start, uint8_t* end) {
+    *start = cursorStart;
+    *end = cursorEnd;
+}
+
 void biosGetCursor(uint8_t* row, uint8_t* col) {
     *row = cursorRow;
     *col = cursorColumn;

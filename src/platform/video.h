@@ -9,6 +9,7 @@ constexpr int kScreenBytes = 4000;
 uint8_t* videoMemory();          // 25 rows x 80 cells x (character, attribute); starts cleared
 int biosVideoMode();             // INT 10h 0Fh: VRLDIAG_VIDEO_MODE (3 or 7)
 void biosSetCursorType(uint8_t start, uint8_t end);  // INT 10h 01h
+void biosGetCursorType(uint8_t* start, uint8_t* end); // the scan lines last set
 void biosGetCursor(uint8_t* row, uint8_t* col);      // INT 10h 03h, page 0
 void biosSetCursor(uint8_t row, uint8_t col);        // INT 10h 02h, page 0
 
