@@ -122,7 +122,10 @@ FILE* dosOpen(const char* dosPath, const char* mode) {
     }
     char hostMode[4] = {kind, 0, 0, 0};
     if (plus) hostMode[1] = '+';
-    if (binary) return fopen(host.c_str(), hostMode);
+    if (binary) {
+        char withCloexec[5] = {hostMode[0], hostMode[1] ? hostMode[1] : 'e', hostMode[1] ? 'e' : 0, 0, 0};
+        return fopen(host.c_str(), withCloexec);  // a child program does not inherit it
+    }
 
     int flags = plus ? O_RDWR : (kind == 'r' ? O_RDONLY : O_WRONLY);
     if (kind == 'w') flags |= O_CREAT | O_TRUNC;

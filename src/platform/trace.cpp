@@ -39,6 +39,23 @@ void trace(const char* fmt, ...) {
     }
 }
 
+void traceLine(const char* text) {
+    if (traceFd < 0 || !text) return;
+    char line[512];
+    std::size_t n = 0;
+    while (text[n] && n < sizeof line - 1) {
+        line[n] = text[n];
+        ++n;
+    }
+    line[n++] = '\n';
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t w = write(traceFd, line + done, n - done);
+        if (w <= 0) break;
+        done += static_cast<std::size_t>(w);
+    }
+}
+
 void traceClose() {
     if (traceFd >= 0) close(traceFd);
     traceFd = -1;

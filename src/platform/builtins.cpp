@@ -1,0 +1,223 @@
+// ver, copy and del as DOS's command interpreter has them, on the DOS file services.
+#include "platform/builtins.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "platform/dosfs.h"
+
+namespace plat {
+
+namespace {
+
+constexpr std::size_t kCopyBuffer = 1 << 20;
+const char* const kCopied = "        1 file(s) copied\r\n";
+const char* const kNoneCopied = "        0 file(s) copied\r\n";
+
+bool writeAll(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Appends the whole of one file to an open descriptor.
+bool appendFile(const std::string& host, int outFd) {
+    static std::unique_ptr<char[]> buf(new char[kCopyBuffer]);
+    int in = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    bool ok = true;
+    while (true) {
+        ssize_t r = read(in, buf.get(), kCopyBuffer);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) ok = false;
+        if (r <= 0) break;
+        if (!writeAll(outFd, buf.get(), static_cast<std::size_t>(r))) {
+            ok = false;
+            break;
+        }
+    }
+    close(in);
+    return ok;
+}
+
+bool isBlankChar(char c) { return c == ' ' || c == '\t'; }
+
+// copy's words: blanks and '+' separate them ('+' is a word of its own); a switch
+// (/B, /A, /V, /Y) starts at '/' and is dropped: the copy is binary throughout.
+std::vector<std::string> copyWords(const std::string& tail) {
+    std::vector<std::string> words;
+    std::string cur;
+    bool inSwitch = false;
+    auto flush = [&] {
+        if (!cur.empty() && !inSwitch) words.push_back(cur);
+        cur.clear();
+        inSwitch = false;
+    };
+    for (char c : tail) {
+        if (isBlankChar(c)) {
+            flush();
+        } else if (c == '+') {
+            flush();
+            words.push_back("+");
+        } else if (c == '/') {
+            flush();
+            inSwitch = true;
+            cur = "/";
+        } else {
+            cur += c;
+        }
+    }
+    flush();
+    return words;
+}
+
+std::string lastComponent(const std::string& dosPath) {
+    std::size_t cut = dosPath.find_last_of("\\/:");
+    return cut == std::string::npos ? dosPath : dosPath.substr(cut + 1);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool isRegular(const std::string& host) {
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isDirectory(const std::string& host) {
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+void writeText(int fd, const std::string& text) { writeAll(fd, text.data(), text.size()); }
+
+int builtinVer(int outFd) {
+    struct utsname u;
+    if (uname(&u) != 0) return 1;
+    writeText(outFd, std::string("\r\n") + u.sysname + " version " + u.release + "\r\n\r\n");
+    return 0;
+}
+
+int builtinCopy(const std::string& tail, int outFd) {
+    std::vector<std::string> words = copyWords(tail);
+    std::vector<std::string> sources;
+    std::string target;
+    std::size_t i = 0;
+    while (i < words.size() && words[i] == "+") ++i;
+    if (i < words.size()) sources.push_back(words[i++]);
+    while (i < words.size() && words[i] == "+") {
+        while (i < words.size() && words[i] == "+") ++i;
+        if (i < words.size()) sources.push_back(words[i++]);
+    }
+    if (i < words.size()) target = words[i++];
+    if (sources.empty()) {
+        writeText(outFd, "Required parameter missing\r\n");
+        return 1;
+    }
+    if (i < words.size()) {
+        writeText(outFd, "Too many parameters - " + words[i] + "\r\n");
+        return 1;
+    }
+
+    std::vector<std::string> hosts(sources.size());
+    for (std::size_t s = 0; s < sources.size(); ++s)
+        if (!resolvePath(sources[s].c_str(), hosts[s]) || !isRegular(hosts[s])) hosts[s].clear();
+    if (hosts[0].empty()) {
+        writeText(outFd, "File not found - " + sources[0] + "\r\n" + kNoneCopied);
+        return 1;
+    }
+
+    // The target: named, a directory (then the first source's name in it), or, for
+    // "copy a + b", the first source itself.
+    std::string targetHost;
+    bool appendInPlace = false;
+    if (target.empty() && sources.size() > 1) {
+        targetHost = hosts[0];
+        appendInPlace = true;
+    } else {
+        std::string dosTarget = target;
+        std::string host;
+        char lastChar = dosTarget.empty() ? ':' : dosTarget.back();
+        if (lastChar == '\\' || lastChar == '/' || lastChar == ':' ||
+            (resolvePath(dosTarget.c_str(), host) && isDirectory(host))) {
+            if (!dosTarget.empty() && lastChar != '\\' && lastChar != '/' && lastChar != ':')
+                dosTarget += '\\';
+            dosTarget += lastComponent(sources[0]);
+        }
+        if (!resolvePath(dosTarget.c_str(), targetHost, true) || isDirectory(targetHost)) {
+            writeText(outFd, std::string("File creation error\r\n") + kNoneCopied);
+            return 1;
+        }
+        if (sameFile(targetHost, hosts[0])) {
+            if (sources.size() == 1) {
+                writeText(outFd, std::string("File cannot be copied onto itself\r\n") + kNoneCopied);
+                return 1;
+            }
+            appendInPlace = true;
+        }
+    }
+
+    // A later source that is the target would be read while it is written: it is left out.
+    std::vector<bool> lost(sources.size(), false);
+    for (std::size_t s = 1; s < sources.size(); ++s)
+        lost[s] = !hosts[s].empty() && sameFile(hosts[s], targetHost);
+
+    int flags = O_WRONLY | O_CLOEXEC | (appendInPlace ? O_APPEND : O_CREAT | O_TRUNC);
+    int out = open(targetHost.c_str(), flags, 0666);
+    if (out < 0) {
+        writeText(outFd, std::string("File creation error\r\n") + kNoneCopied);
+        return 1;
+    }
+    bool ok = true;
+    for (std::size_t s = appendInPlace ? 1 : 0; s < sources.size(); ++s) {
+        if (hosts[s].empty()) continue;  // a missing later source adds nothing
+        if (lost[s]) {
+            writeText(outFd, "Content of destination lost before copy\r\n");
+            continue;
+        }
+        ok = appendFile(hosts[s], out) && ok;
+    }
+    if (close(out) != 0) ok = false;
+    writeText(outFd, ok ? kCopied : kNoneCopied);
+    return ok ? 0 : 1;
+}
+
+int builtinDel(const std::string& tail, int outFd) {
+    std::string name = tail;
+    std::size_t end = 0;
+    while (end < name.size() && !isBlankChar(name[end])) ++end;
+    name.resize(end);
+    if (name.empty()) {
+        writeText(outFd, "Required parameter missing\r\n");
+        return 1;
+    }
+    std::string host;
+    if (!resolvePath(name.c_str(), host) || !isRegular(host) ||
+        (hostAttributes(host) & (ATTR_HIDDEN | ATTR_SYSTEM))) {
+        writeText(outFd, "File not found\r\n");
+        return 1;
+    }
+    if (unlink(host.c_str()) != 0) {
+        writeText(outFd, "Access denied\r\n");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace plat

@@ -1,0 +1,284 @@
+// The keyboard BIOS on the host: bytes from standard input decoded to BIOS key codes.
+#include "platform/keyboard.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <string>
+
+namespace plat {
+
+namespace {
+
+constexpr uint16_t kEsc = 0x1B, kEnter = 0x0D;
+constexpr uint16_t kF1 = 0x3B00, kF6 = 0x4000;
+constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00;
+constexpr uint16_t kPgUp = 0x4900, kPgDn = 0x5100, kHome = 0x4700, kEnd = 0x4F00;
+constexpr int kEscWindowMs = 50;
+constexpr std::size_t kMaxSequence = 64;  // longer escape sequences are dropped unread
+
+// Scan codes of the US keyboard for a to z (Alt-letter gives scan code * 256).
+constexpr uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                     0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                     0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+
+// Unicode of CP437 0x80-0xFF, to turn a typed UTF-8 character into its CP437 byte.
+constexpr uint16_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
+    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
+    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
+    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
+    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
+    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
+    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
+    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
+    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
+    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
+    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+uint16_t cp437Key(uint32_t cp) {
+    for (int i = 0; i < 128; ++i)
+        if (kCp437High[i] == cp) return static_cast<uint16_t>(0x80 + i);
+    return 0;
+}
+
+bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+uint16_t altLetter(unsigned char c) {
+    int i = (c >= 'a') ? c - 'a' : c - 'A';
+    return static_cast<uint16_t>(kLetterScan[i] << 8);
+}
+
+uint16_t csiKey(unsigned char final, unsigned p1) {
+    switch (final) {
+        case 'A': return kUp;
+        case 'B': return kDown;
+        case 'C': return kRight;
+        case 'D': return kLeft;
+        case 'H': return kHome;
+        case 'F': return kEnd;
+        case 'P': case 'Q': case 'R': case 'S':  // F1-F4 with modifiers, ESC [ 1 ; 2 P
+            return static_cast<uint16_t>(kF1 + ((final - 'P') << 8));
+        case '~': break;
+        default: return 0;
+    }
+    switch (p1) {
+        case 1: case 7: return kHome;
+        case 4: case 8: return kEnd;
+        case 5: return kPgUp;
+        case 6: return kPgDn;
+        case 11: case 12: case 13: case 14: case 15:
+            return static_cast<uint16_t>(kF1 + ((p1 - 11) << 8));
+        case 17: case 18: case 19: case 20: case 21:
+            return static_cast<uint16_t>(kF6 + ((p1 - 17) << 8));
+        default: return 0;
+    }
+}
+
+// One step of decoding: the number of bytes that make the next key (its code in key, 0
+// for bytes that are no key), or 0 when more bytes are needed to tell (never when atEnd).
+std::size_t decodeOne(const unsigned char* p, std::size_t n, bool fromTerminal, bool atEnd,
+                      bool& afterCR, uint16_t& key) {
+    key = 0;
+    unsigned char c = p[0];
+    bool wasCR = afterCR;
+    afterCR = false;
+    if (c == 0x1B) {
+        if (n == 1) {
+            if (!atEnd) return 0;
+            key = kEsc;
+            return 1;
+        }
+        if (p[1] == '[') {
+            if (n >= 3 && p[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A..E
+                if (n == 3) return atEnd ? 3 : 0;
+                if (p[3] >= 'A' && p[3] <= 'E') key = static_cast<uint16_t>(kF1 + ((p[3] - 'A') << 8));
+                return 4;
+            }
+            unsigned p1 = 0;
+            bool firstParam = true;
+            for (std::size_t i = 2; i < n; ++i) {
+                unsigned char b = p[i];
+                if (b >= 0x40 && b <= 0x7E) {
+                    key = csiKey(b, p1);
+                    return i + 1;
+                }
+                if (b < 0x20 || b > 0x3F || i >= kMaxSequence) return i;  // broken: dropped
+                if (b >= '0' && b <= '9' && firstParam && p1 < 1000) p1 = p1 * 10 + (b - '0');
+                else if (b == ';') firstParam = false;
+            }
+            return atEnd ? n : 0;
+        }
+        if (p[1] == 'O') {
+            for (std::size_t i = 2; i < n; ++i) {
+                unsigned char b = p[i];
+                if ((b >= '0' && b <= '9') || b == ';') {
+                    if (i >= kMaxSequence) return i;
+                    continue;
+                }
+                switch (b) {
+                    case 'A': key = kUp; break;
+                    case 'B': key = kDown; break;
+                    case 'C': key = kRight; break;
+                    case 'D': key = kLeft; break;
+                    case 'H': key = kHome; break;
+                    case 'F': key = kEnd; break;
+                    case 'P': case 'Q': case 'R': case 'S':
+                        key = static_cast<uint16_t>(kF1 + ((b - 'P') << 8));
+                        break;
+                    default: break;
+                }
+                return i + 1;
+            }
+            if (!atEnd) return 0;
+            if (fromTerminal && n == 2) key = altLetter('O');
+            return n;
+        }
+        if (fromTerminal && isLetter(p[1])) {
+            key = altLetter(p[1]);
+            return 2;
+        }
+        key = kEsc;
+        return 1;
+    }
+    if (c == '\r') {
+        afterCR = true;
+        key = kEnter;
+        return 1;
+    }
+    if (c == '\n') {
+        key = wasCR ? 0 : kEnter;  // CR LF is one Enter
+        return 1;
+    }
+    if (c == 0x7F || c == 0x08) {
+        key = 0x08;
+        return 1;
+    }
+    if (c < 0x80) {
+        key = c;  // printable, Tab, other control characters; NUL is no key
+        return 1;
+    }
+    std::size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                    : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (len == 0) return 1;  // no UTF-8 lead byte: dropped
+    uint32_t cp = c & (0xFF >> (len + 1));
+    for (std::size_t i = 1; i < len; ++i) {
+        if (i >= n) return atEnd ? n : 0;
+        if ((p[i] & 0xC0) != 0x80) return i;  // broken character: dropped
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    key = cp437Key(cp);
+    return len;
+}
+
+// Runtime state of standard input.
+bool isTty = false;
+bool rawOn = false;
+struct termios savedMode;
+std::string pending;           // bytes read but not yet decoded
+std::deque<uint16_t> keys;     // decoded keys not yet read
+bool inputEnded = false;
+bool crSeen = false;
+
+void setRaw() {
+    struct termios t = savedMode;
+    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));  // ISIG stays: Ctrl-C works
+    t.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP));
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    t.c_cc[VSUSP] = _POSIX_VDISABLE;  // a stopped program would leave the terminal raw
+    if (tcsetattr(0, TCSANOW, &t) == 0) rawOn = true;
+}
+
+// Reads what standard input has now (waiting at most timeoutMs; -1 for ever).
+void readInput(int timeoutMs) {
+    if (inputEnded) return;
+    struct pollfd pfd = {0, POLLIN, 0};
+    int r = poll(&pfd, 1, timeoutMs);
+    if (r == 0) return;
+    if (r < 0 || (pfd.revents & POLLNVAL)) {
+        if (r > 0 || errno != EINTR) inputEnded = true;
+        return;
+    }
+    char buf[4096];
+    ssize_t n = read(0, buf, sizeof buf);
+    if (n > 0) pending.append(buf, static_cast<std::size_t>(n));
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN)) inputEnded = true;
+}
+
+void decodePending() {
+    while (!pending.empty()) {
+        uint16_t key = 0;
+        auto* p = reinterpret_cast<const unsigned char*>(pending.data());
+        std::size_t used = decodeOne(p, pending.size(), isTty, inputEnded, crSeen, key);
+        if (used == 0) {
+            if (!isTty) return;  // a pipe: the rest of the sequence is still to come
+            // A terminal: what does not follow within the window is not part of it.
+            std::size_t before = pending.size();
+            readInput(kEscWindowMs);
+            if (pending.size() != before) continue;
+            p = reinterpret_cast<const unsigned char*>(pending.data());
+            used = decodeOne(p, pending.size(), isTty, true, crSeen, key);
+        }
+        pending.erase(0, used);
+        if (key) keys.push_back(key);
+    }
+}
+
+}  // namespace
+
+std::vector<uint16_t> decodeKeys(const unsigned char* bytes, std::size_t n, bool fromTerminal) {
+    std::vector<uint16_t> out;
+    bool afterCR = false;
+    std::size_t i = 0;
+    while (i < n) {
+        uint16_t key = 0;
+        i += decodeOne(bytes + i, n - i, fromTerminal, true, afterCR, key);
+        if (key) out.push_back(key);
+    }
+    return out;
+}
+
+void keyboardInit() {
+    isTty = isatty(0) && tcgetattr(0, &savedMode) == 0;
+    if (isTty) setRaw();
+}
+
+void keyboardRestore() {
+    if (rawOn) tcsetattr(0, TCSANOW, &savedMode);
+    rawOn = false;
+}
+
+void keyboardResume() {
+    if (isTty && !rawOn) setRaw();
+}
+
+bool keyWaiting() {
+    if (keys.empty()) {
+        readInput(0);
+        decodePending();
+    }
+    return !keys.empty();
+}
+
+uint16_t readKeyCode() {
+    while (keys.empty()) {
+        if (inputEnded) {
+            decodePending();
+            if (keys.empty()) return kEsc;  // nothing more can come
+            break;
+        }
+        readInput(-1);
+        decodePending();
+    }
+    uint16_t k = keys.front();
+    keys.pop_front();
+    return k;
+}
+
+}  // namespace plat

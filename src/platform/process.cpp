@@ -1,0 +1,96 @@
+// Process start and end: descriptors, settings, the machine's services, signals, exit.
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/dosfs.h"
+#include "platform/keyboard.h"
+#include "platform/ports.h"
+#include "platform/settings.h"
+#include "platform/speaker.h"
+#include "platform/trace.h"
+#include "platform/video.h"
+
+namespace plat {
+
+namespace {
+
+volatile sig_atomic_t runningChild = 0;
+
+// SIGINT and SIGTERM end the program at once, as far as it got: text streams are
+// unbuffered, so the report holds everything written. No tune; the terminal is restored.
+// Only async-signal-safe calls here.
+void onSignal(int sig) {
+    int code = 128 + sig;
+    pid_t child = runningChild;
+    if (child > 0) {
+        kill(-child, SIGKILL);
+        if (tcgetpgrp(0) == child) {
+            struct sigaction ign = {};
+            ign.sa_handler = SIG_IGN;
+            sigaction(SIGTTOU, &ign, nullptr);
+            tcsetpgrp(0, getpgrp());
+        }
+    }
+    char line[16] = "exit ";
+    char digits[8];
+    int n = 0;
+    for (int v = code; v > 0 && n < 7; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    int pos = 5;
+    while (n > 0) line[pos++] = digits[--n];
+    line[pos] = 0;
+    traceLine(line);
+    writeScreenDump();
+    keyboardRestore();
+    _exit(code);
+}
+
+void reopenStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is taken, which is fd: the lower ones are open by now.
+        int got = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (got >= 0 && got != fd) {
+            dup2(got, fd);
+            close(got);
+        }
+    }
+}
+
+}  // namespace
+
+void platformInit() {
+    reopenStandardDescriptors();
+    loadSettings();
+    traceOpen(settings().tracePath.c_str());
+    portsInit();
+    speakerInit();
+    initDrives();
+    keyboardInit();
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGINT);
+    sigaddset(&sa.sa_mask, SIGTERM);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+void platformExit(int code) {
+    trace("exit %d", code);
+    writeScreenDump();
+    speakerClose();
+    keyboardRestore();
+    std::fflush(nullptr);
+    _exit(code);
+}
+
+void setRunningChild(int pid) { runningChild = pid; }
+
+}  // namespace plat
