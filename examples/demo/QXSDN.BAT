@@ -1,0 +1,3 @@
+@echo off
+rem Brings the server down for the night
+qxserv /down

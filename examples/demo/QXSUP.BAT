@@ -1,0 +1,4 @@
+@echo off
+rem Starts the Lantern Cove server
+cd \LANTERN
+qxserv /auto
