@@ -1,13 +1,245 @@
-// DOS programs through the emulator (temporary stub: no emulator).
-#include <cstdio>
+// DOS programs through the emulator: DOSBox run headless with a configuration of our own
+// in a temporary directory, every mapped drive mounted at its letter, under a time limit.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dosfs.h"
 #include "platform/interpreter.h"
+#include "platform/process.h"
+#include "platform/settings.h"
+
+extern char** environ;
 
 namespace plat {
 
-bool runInEmulator(const std::string&, const char*) {
-    std::fprintf(stderr, "vrldiag: cannot run DOS program: emulator not built yet\n");
-    return false;
+namespace {
+
+constexpr int kTimeLimitSeconds = 60;
+constexpr std::size_t kMaxCommandLine = 126;  // what a DOS command line holds
+
+std::string programName(const std::string& hostProgram) {
+    std::size_t slash = hostProgram.rfind('/');
+    return slash == std::string::npos ? hostProgram : hostProgram.substr(slash + 1);
+}
+
+void complain(const std::string& program, const std::string& why) {
+    std::fprintf(stderr, "vrldiag: cannot run DOS program %s: %s\n", program.c_str(), why.c_str());
+}
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The configured emulator: a path as given, or a name looked up on PATH.
+std::string findEmulator() {
+    const std::string& name = settings().dosbox;
+    if (name.empty()) return std::string();
+    if (name.find('/') != std::string::npos) return isExecutableFile(name) ? name : std::string();
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t colon = dirs.find(':', start);
+        std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos
+                                                                        : colon - start);
+        if (dir.empty()) dir = ".";
+        std::string candidate = dir + "/" + name;
+        if (isExecutableFile(candidate)) return candidate;
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return std::string();
+}
+
+// The autoexec runs as a batch file: a line break or control byte would start another
+// command, '|' is the shell's (unsupported) pipe, and '%' would expand a variable.
+// '%' is kept by doubling it; the others make the line one we refuse.
+bool autoexecText(const char* text, std::string& out) {
+    out.clear();
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p < 0x20 || *p == 0x7F || *p == '|') return false;
+        if (*p == '%') out += '%';
+        out += static_cast<char>(*p);
+    }
+    return true;
+}
+
+// A host directory as a mount argument: quoted, and only where quoting holds it.
+bool mountPath(const std::string& hostDir, std::string& out) {
+    std::string text;
+    if (!autoexecText(hostDir.c_str(), text) || text.find('"') != std::string::npos) return false;
+    out = "\"" + text + "\"";
+    return true;
+}
+
+bool buildConfig(const char* commandLine, std::string& conf, std::string& why) {
+    std::string command;
+    if (!autoexecText(commandLine, command) || std::strlen(commandLine) > kMaxCommandLine) {
+        why = "command line not accepted";
+        return false;
+    }
+    conf =
+        "[sdl]\n"
+        "fullscreen=false\n"
+        "autolock=false\n"
+        "waitonerror=false\n"
+        "[mixer]\n"
+        "nosound=true\n"
+        "[midi]\n"
+        "mpu401=none\n"
+        "mididevice=none\n"
+        "[sblaster]\n"
+        "sbtype=none\n"
+        "[gus]\n"
+        "gus=false\n"
+        "[speaker]\n"
+        "pcspeaker=false\n"
+        "tandy=off\n"
+        "disney=false\n"
+        "[serial]\n"
+        "serial1=disabled\n"
+        "serial2=disabled\n"
+        "serial3=disabled\n"
+        "serial4=disabled\n"
+        "[ipx]\n"
+        "ipx=false\n"
+        "[autoexec]\n"
+        "@echo off\n";
+    for (int d = 0; d < 26; ++d) {
+        if (!driveMapped(d)) continue;
+        std::string path;
+        if (!mountPath(driveHostRoot(d), path)) {
+            why = std::string("drive ") + static_cast<char>('A' + d) + ": cannot be mounted";
+            return false;
+        }
+        conf += std::string("mount ") + static_cast<char>('A' + d) + " " + path + "\n";
+    }
+    int drive = currentDrive();
+    char dir[80];
+    if (!currentDirectory(drive, dir, sizeof dir)) {
+        why = "no current directory";
+        return false;
+    }
+    std::string cd;
+    autoexecText(dir + 2, cd);  // the 8.3 components hold no byte the check refuses
+    conf += std::string(1, static_cast<char>('A' + drive)) + ":\n";
+    conf += "cd " + cd + "\n";
+    conf += command + "\n";
+    conf += "exit\n";
+    return true;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out.flush());
+}
+
+// Starts the emulator in its own process group and waits for it within the limit.
+bool runEmulator(const std::string& emulator, const std::string& dir, const std::string& program) {
+    std::string confPath = dir + "/dosbox.conf";
+    std::vector<std::string> envs;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (entry.rfind("SDL_VIDEODRIVER=", 0) == 0 || entry.rfind("SDL_AUDIODRIVER=", 0) == 0 ||
+            entry.rfind("HOME=", 0) == 0)
+            continue;
+        envs.push_back(entry);
+    }
+    envs.push_back("SDL_VIDEODRIVER=dummy");
+    envs.push_back("SDL_AUDIODRIVER=dummy");
+    envs.push_back("HOME=" + dir);
+    std::vector<char*> envp;
+    for (std::string& e : envs) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string arg0 = emulator, argConf = "-conf", argNoConsole = "-noconsole";
+    std::vector<char*> argv{arg0.data(), argConf.data(), confPath.data(), argNoConsole.data(),
+                            nullptr};
+
+    pid_t pid = fork();
+    if (pid < 0) {
+        complain(program, std::string("cannot start the emulator: ") + std::strerror(errno));
+        return false;
+    }
+    if (pid == 0) {
+        setpgid(0, 0);
+        int null = open("/dev/null", O_RDWR);
+        if (null < 0 || chdir(dir.c_str()) != 0) _exit(127);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (null > 2) close(null);
+        execve(emulator.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    setpgid(pid, pid);  // also here, so the group exists whichever side runs first
+    setRunningChild(pid);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
+    int status = 0;
+    while (true) {
+        pid_t w = waitpid(pid, &status, WNOHANG);
+        if (w == pid || (w < 0 && errno != EINTR)) break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(-pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            std::fprintf(stderr, "vrldiag: DOS program %s stopped after %d seconds\n",
+                         program.c_str(), kTimeLimitSeconds);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    setRunningChild(0);
+    return true;
+}
+
+}  // namespace
+
+bool runInEmulator(const std::string& hostProgram, const char* dosCommandLine) {
+    std::string program = programName(hostProgram);
+    if (settings().dosboxOff) {
+        complain(program, "emulator turned off (VRLDIAG_DOSBOX=off)");
+        return false;
+    }
+    std::string emulator = findEmulator();
+    if (emulator.empty()) {
+        complain(program, "dosbox not found");
+        return false;
+    }
+    std::string conf, why;
+    if (!buildConfig(dosCommandLine ? dosCommandLine : "", conf, why)) {
+        complain(program, why);
+        return false;
+    }
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vrldosbox-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+        complain(program, std::string("no temporary directory: ") + std::strerror(errno));
+        return false;
+    }
+    std::string dir = tmpl.c_str();
+    bool ran = false;
+    if (writeFile(dir + "/dosbox.conf", conf))
+        ran = runEmulator(emulator, dir, program);
+    else
+        complain(program, "cannot write the emulator's configuration");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return ran;
 }
 
 }  // namespace plat
