@@ -1,5 +1,6 @@
 // Replays every file of the corpus directories given on the command line through the
 // harness once, so the test suite checks the corpus without random runs.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
