@@ -8,6 +8,7 @@
 
 #include "console/boxes.h"
 #include "console_fixture.h"
+#include "platform/dosfs.h"
 #include "platform/trace.h"
 
 using namespace contest;
@@ -175,6 +176,44 @@ TEST(MoveBytes, OverlapBothWaysAndZero) {
     moveBytes(text2 + 2, text2, 4);
     EXPECT_STREQ(text2, "cdefef");
     moveBytes(nullptr, nullptr, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Option CRT of "qxszorva.msg" in the current directory chooses colour or monochrome.
+TEST_F(ConsoleTest, ColourChoiceFromOptionCrt) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vrlcrt" + std::to_string(getpid() % 100));
+    fs::create_directories(dir);
+    const fs::path start = fs::current_path();
+    fs::current_path(dir);
+    plat::loadSettings();
+    plat::initDrives();
+    struct Crt {
+        const char* file;  // contents of qxszorva.msg; null: no file
+        int16_t before, colour;
+    };
+    const std::vector<Crt> crts = {
+        {"Display CRT {COLOR}\n", 0, 1},
+        {"Display CRT {color}\n", 0, 1},
+        {"Display CRT {MONO}\n", 1, 0},
+        {"Display CRT {}\n", 1, 0},
+        {"Display CRT {aUtO}\n", 0, 1},   // detected: segment 0xB800
+        {"Other thing X {1}\n", 0, 1},    // no option: detected
+        {nullptr, 0, 1},                  // no file: detected
+    };
+    for (const Crt& c : crts) {
+        SCOPED_TRACE(c.file ? c.file : "no file");
+        fs::remove(dir / "qxszorva.msg");
+        if (c.file) std::ofstream(dir / "qxszorva.msg") << c.file;
+        colourDisplay = c.before;
+        chooseColourMode();
+        EXPECT_EQ(colourDisplay, c.colour);
+    }
+    fs::current_path(start);
+    fs::remove_all(dir);
 }
 
 }  // namespace
