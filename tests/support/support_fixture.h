@@ -1,0 +1,68 @@
+// Shared by the support tests: a temporary directory made drive C:'s root and current,
+// and a way to see the message of a fatal condition without ending the test program.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "e2e_support.h"
+#include "platform/dosfs.h"
+#include "platform/settings.h"
+#include "support/fail.h"
+
+namespace supt {
+
+namespace fs = std::filesystem;
+
+class DosDir : public ::testing::Test {
+protected:
+    e2e::TempTree tree;
+    fs::path root;
+    fs::path oldCwd;
+
+    void SetUp() override {
+        root = fs::canonical(tree.root);
+        oldCwd = fs::current_path();
+        fs::current_path(root);
+        plat::Settings& s = plat::mutableSettings();
+        for (auto& r : s.driveRoot) r.clear();
+        s.driveRoot[2] = root.string();
+        plat::initDrives();
+    }
+    void TearDown() override { fs::current_path(oldCwd); }
+    void write(const std::string& rel, const std::string& bytes) { tree.write(rel, bytes); }
+    std::string catastropheLog() { return e2e::readFile(root / "VRLCAT.OUT"); }
+};
+
+struct Stopped {
+    std::string message;
+};
+
+// Runs f with fatal conditions of the support library turned into an exception; returns
+// the fatal message, or "(no fatal)" when f returned normally.
+inline std::string fatalMessageOf(const std::function<void()>& f) {
+    supportFatalHook = [](const char* m) { throw Stopped{m}; };
+    std::string result = "(no fatal)";
+    try {
+        f();
+    } catch (const Stopped& s) {
+        result = s.message;
+    }
+    supportFatalHook = nullptr;
+    return result;
+}
+
+// The text as it reaches a file written in DOS text mode.
+inline std::string crlf(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace supt
