@@ -1,0 +1,185 @@
+// The command interpreter: the line parser, the built-ins, redirection, host programs.
+#include <sys/stat.h>
+
+#include "fixture.h"
+#include "platform/interpreter.h"
+#include "platform/trace.h"
+
+namespace {
+
+using platfix::Machine;
+
+TEST(CommandLine, Parsing) {
+    struct Case {
+        const char* line;
+        bool ok;
+        const char* command;
+        const char* tail;
+        const char* input;
+        const char* output;
+        bool append;
+    };
+    const Case cases[] = {
+        {"ver > ver.tmp", true, "ver", "", "", "ver.tmp", false},
+        {"ver>ver.tmp", true, "ver", "", "", "ver.tmp", false},
+        {"copy /b VRLDIAG.TXT + QXSERV.CFG > nul", true, "copy", "/b VRLDIAG.TXT + QXSERV.CFG", "", "nul", false},
+        {"copy /b VRLDIAG.TXT + A.BAT >nul", true, "copy", "/b VRLDIAG.TXT + A.BAT", "", "nul", false},
+        {"  C:\\DOS\\mem /d > temp.txt  ", true, "C:\\DOS\\mem", "/d", "", "temp.txt", false},
+        {"tool a>>log.txt b", true, "tool", "a  b", "", "log.txt", true},
+        {"sort < in.txt > out.txt", true, "sort", "", "in.txt", "out.txt", false},
+        {"x >a >b", true, "x", "", "", "b", false},
+        {"copy/b a b", true, "copy", "/b a b", "", "", false},
+        {"TOOL.EXE /x", true, "TOOL.EXE", "/x", "", "", false},
+        {"", true, "", "", "", "", false},
+        {"ver >", false, "", "", "", "", false},
+        {"ver > ", false, "", "", "", "", false},
+        {"a | b", false, "", "", "", "", false},
+        {"x >> >y", false, "", "", "", "", false},
+    };
+    for (const Case& c : cases) {
+        plat::ParsedCommand p;
+        ASSERT_EQ(plat::parseCommandLine(c.line, p), c.ok) << c.line;
+        if (!c.ok) continue;
+        EXPECT_EQ(p.command, c.command) << c.line;
+        EXPECT_EQ(p.tail, c.tail) << c.line;
+        EXPECT_EQ(p.input, c.input) << c.line;
+        EXPECT_EQ(p.output, c.output) << c.line;
+        EXPECT_EQ(p.append, c.append) << c.line;
+    }
+    plat::ParsedCommand p;
+    ASSERT_TRUE(plat::parseCommandLine("prog  one\ttwo  'three four'", p));
+    EXPECT_EQ(p.args, (std::vector<std::string>{"one", "two", "'three", "four'"}));
+}
+
+struct Interp : Machine {
+    void SetUp() override {
+        Machine::SetUp();
+        tree.mkdir("c/other");
+        boot();
+    }
+    std::string file(const std::string& rel) const { return e2e::readFile(tree / rel); }
+    int run(const std::string& line) { return plat::dosSystem(line.c_str()); }
+};
+
+TEST_F(Interp, CopyAppendsByteForByte) {
+    std::string report = "Report\r\nline\x1A\0 end", cfg("cfg\0\xff\x1A\r\n", 8);
+    report.assign("Report\r\nline\x1A\0 end", 18);
+    tree.write("c/inst/VRLDIAG.TXT", report);
+    tree.write("c/inst/QXSERV.CFG", cfg);
+    EXPECT_EQ(run("copy /b VRLDIAG.TXT + qxserv.cfg > nul"), 0);
+    EXPECT_EQ(file("c/inst/VRLDIAG.TXT"), report + cfg);
+    EXPECT_EQ(file("c/inst/QXSERV.CFG"), cfg);
+    EXPECT_EQ(run("copy /b VRLDIAG.TXT+QXSERV.CFG >out.txt"), 0);
+    EXPECT_EQ(file("c/inst/VRLDIAG.TXT"), report + cfg + cfg);
+    EXPECT_EQ(file("c/inst/out.txt"), "        1 file(s) copied\r\n");
+    // Concatenation into a third file, a missing later source adding nothing.
+    EXPECT_EQ(run("copy /b QXSERV.CFG + NOPE.TXT + QXSERV.CFG BOTH.CFG > nul"), 0);
+    EXPECT_EQ(file("c/inst/BOTH.CFG"), cfg + cfg);
+}
+
+TEST_F(Interp, CopyIntoADirectoryAndItsRefusals) {
+    tree.write("c/AUTOEXEC.BAT", "@echo off\r\n");
+    ASSERT_TRUE(plat::changeDirectory("\\"));
+    EXPECT_EQ(run("copy /b AUTOEXEC.BAT C:\\INST >nul"), 0);
+    EXPECT_EQ(file("c/inst/AUTOEXEC.BAT"), "@echo off\r\n");
+    EXPECT_EQ(run("copy AUTOEXEC.BAT c:\\other\\ > c:\\inst\\msg.txt"), 0);
+    EXPECT_EQ(file("c/other/AUTOEXEC.BAT"), "@echo off\r\n");
+    ASSERT_TRUE(plat::changeDirectory("\\INST"));
+
+    struct Case {
+        const char* line;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"copy /b MISSING.TXT X.TXT > msg.txt", 1, "File not found - MISSING.TXT\r\n        0 file(s) copied\r\n"},
+        {"copy /b AUTOEXEC.BAT autoexec.bat > msg.txt", 1,
+         "File cannot be copied onto itself\r\n        0 file(s) copied\r\n"},
+        {"copy /b AUTOEXEC.BAT + AUTOEXEC.BAT > msg.txt", 0,
+         "Content of destination lost before copy\r\n        1 file(s) copied\r\n"},
+        {"copy /b ..\\AUTOEXEC.BAT + AUTOEXEC.BAT AUTOEXEC.BAT > msg.txt", 0,
+         "Content of destination lost before copy\r\n        1 file(s) copied\r\n"},
+        {"copy > msg.txt", 1, "Required parameter missing\r\n"},
+        {"copy AUTOEXEC.BAT \\NODIR\\X.BAT > msg.txt", 1, "File creation error\r\n        0 file(s) copied\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.line), c.status) << c.line;
+        EXPECT_EQ(file("c/inst/msg.txt"), c.message) << c.line;
+    }
+    // Never appended to itself, and the last case copied the root's file over the copy.
+    EXPECT_EQ(file("c/inst/AUTOEXEC.BAT"), "@echo off\r\n");
+}
+
+TEST_F(Interp, VerDelAndRedirection) {
+    EXPECT_EQ(run("ver > ver.tmp"), 0);
+    std::string ver = file("c/inst/ver.tmp");
+    ASSERT_GE(ver.size(), 6u);
+    EXPECT_EQ(ver.substr(0, 2), "\r\n");
+    EXPECT_NE(ver.find(" version "), std::string::npos);
+    EXPECT_EQ(ver.substr(ver.size() - 4), "\r\n\r\n");
+    EXPECT_EQ(run("VER >> VER.TMP"), 0);  // appends, the name matched without regard to case
+    EXPECT_EQ(file("c/inst/ver.tmp"), ver + ver);
+    EXPECT_EQ(run("del ver.tmp"), 0);
+    EXPECT_FALSE(e2e::exists(tree / "c/inst/ver.tmp"));
+    EXPECT_EQ(run("del ver.tmp >msg.txt"), 1);
+    EXPECT_EQ(file("c/inst/msg.txt"), "File not found\r\n");
+    EXPECT_EQ(run("ver > NUL"), 0);
+    EXPECT_EQ(run("ver > c:\\nodir\\x.txt"), 1);
+    // "> file" is made before the command runs, even when it cannot be run.
+    EXPECT_EQ(run("NOSUCH.EXE /x > made.txt"), 1);
+    EXPECT_EQ(file("c/inst/made.txt"), "Bad command or file name\r\n");
+    tree.write("c/inst/DATA.EXE", "not a program");
+    EXPECT_EQ(run("data > made.txt"), 1);
+    EXPECT_EQ(file("c/inst/made.txt"), "Bad command or file name\r\n");
+}
+
+TEST_F(Interp, HostScriptRunsWithArgumentsAndRedirection) {
+    tree.write("c/other/TOOL",
+               "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\"; pwd; read l && echo \"got $l\" || echo no-input\n");
+    ASSERT_EQ(chmod((tree / "c/other/TOOL").c_str(), 0755), 0);
+    EXPECT_EQ(run("C:\\OTHER\\tool one 'two  $(id)' < nul > out.txt"), 0);
+    EXPECT_EQ(file("c/inst/out.txt"),
+              "3|one|'two|$(id)'|" + platfix::realOf(tree / "c/inst") + "\nno-input\n");
+    tree.write("c/inst/IN.TXT", "hello\n");
+    EXPECT_EQ(run("C:\\OTHER\\TOOL <in.txt >out.txt"), 0);
+    EXPECT_EQ(file("c/inst/out.txt"), "0|" + platfix::realOf(tree / "c/inst") + "\ngot hello\n");
+    if (!isatty(0)) {  // a child never reads our piped keys
+        EXPECT_EQ(run("C:\\OTHER\\TOOL > out.txt"), 0);
+        EXPECT_NE(file("c/inst/out.txt").find("no-input"), std::string::npos);
+    }
+    // Found on PATH (a DOS entry) without its path, the exit status passed back.
+    tree.write("c/other/FAIL.BIN", "#!/bin/sh\nexit 7\n");
+    ASSERT_EQ(chmod((tree / "c/other/FAIL.BIN").c_str(), 0755), 0);
+    const char* old = getenv("PATH");
+    std::string saved = old ? old : "";
+    setenv("PATH", ("/nonexistent:C:\\OTHER;" + saved).c_str(), 1);
+    EXPECT_EQ(run("fail.bin >nul"), 7);
+    EXPECT_EQ(run("TOOL < nul > out2.txt"), 0);
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_NE(file("c/inst/out2.txt").find("0|"), std::string::npos);
+    // Without its run bit a script is no program.
+    ASSERT_EQ(chmod((tree / "c/other/TOOL").c_str(), 0644), 0);
+    EXPECT_EQ(run("C:\\OTHER\\TOOL > out.txt"), 1);
+    EXPECT_EQ(file("c/inst/out.txt"), "Bad command or file name\r\n");
+}
+
+TEST_F(Interp, EveryLineIsTracedFirst) {
+    plat::traceOpen((tree / "trace").c_str());
+    run("ver > nul");
+    run("bogus | x");
+    run("copy /b A + B > nul");
+    plat::traceClose();
+    EXPECT_EQ(e2e::traceLines(tree / "trace"),
+              (std::vector<std::string>{"run ver > nul", "run bogus | x", "run copy /b A + B > nul"}));
+}
+
+TEST_F(Interp, CopyOfSomeMegabytesIsOneLoop) {
+    std::string big(6 << 20, 'x');
+    for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = static_cast<char>(i / 4096);
+    tree.write("c/inst/BIG.DAT", big);
+    tree.write("c/inst/R.TXT", "r");
+    EXPECT_EQ(run("copy /b R.TXT + BIG.DAT > nul"), 0);
+    EXPECT_EQ(file("c/inst/R.TXT"), "r" + big);
+}
+
+}  // namespace
