@@ -172,6 +172,14 @@ void checkRun(const Install& in, const Outcome& r, const bad::Snapshot& before,
         ASSERT_FALSE(trace.empty());
         EXPECT_EQ(trace.back(), "exit " + std::to_string(x.exitCode));
         EXPECT_FALSE(tune) << "a tune after a fatal error";
+        {
+            std::string screen = bad::screenText(bad::readRegular(in.screen()));
+            EXPECT_NE(screen.find("Unexpected exit, no recovery method supplied..."),
+                      std::string::npos) << screen;
+            if (x.message.size() <= 59) {  // one row of the error box
+                EXPECT_NE(screen.find(x.message), std::string::npos) << screen;
+            }
+        }
         if (x.logWritable) {
             std::string log = in.catalog();
             ASSERT_GE(log.size(), oldLog.size());
@@ -303,10 +311,27 @@ std::vector<RunCase> runCases() {
                          in.put("OK.TQD", descriptor("SEEN.SH", true));
                          in.put("LONGNAMED.TQD", descriptor("UNSEEN.SH", true));
                          in.put("two.dots.tqd", descriptor("UNSEEN.SH", true));
+                         in.mkdir("DIR.TQD");
+                         // One DOS name for both: the first in byte order is the one seen.
+                         putTool(in, "SEEN2.SH");
+                         in.put("CASE.TQD", descriptor("SEEN2.SH", true));
+                         in.put("case.tqd", descriptor("UNSEEN.SH", true));
                      },
                      false, completed(), [](const Install& in) {
                          EXPECT_TRUE(toolRan(in, "SEEN.SH"));
+                         EXPECT_TRUE(toolRan(in, "SEEN2.SH"));
                          EXPECT_FALSE(toolRan(in, "UNSEEN.SH"));
+                     }});
+    cases.push_back({"a command line with shell syntax reaches no shell",
+                     [](Install& in) {
+                         putTool(in, "T.SH", "printf '%s\\n' \"$@\" > '" +
+                                                 (in.out / "args").string() + "'\n");
+                         in.put("T.TQD", "Nopro y\r\nDescription: shell\r\n"
+                                         "Filename: T.SH $(touch P1);touch P2 `touch P3`&touch P4\r\n");
+                     },
+                     false, completed(), [](const Install& in) {
+                         EXPECT_EQ(e2e::readFile(in.out / "args"),
+                                   "$(touch\nP1);touch\nP2\n`touch\nP3`&touch\nP4\n");
                      }});
     cases.push_back({"unreadable descriptor",
                      [](Install& in) {
@@ -322,6 +347,15 @@ std::vector<RunCase> runCases() {
                      [](Install& in) { fs::permissions(in.dir / "VRLBASE.DLL", fs::perms::none); },
                      true, fatal("GETRNO: Error opening VRLBASE.DLL for input."),
                      [](const Install& in) { EXPECT_EQ(in.report(), kHead); }});
+
+    cases.push_back({"VRLBASE.DLL missing", [](Install& in) { fs::remove(in.dir / "VRLBASE.DLL"); },
+                     false, fatal("GETRNO: Error opening VRLBASE.DLL for input."), nullptr});
+    cases.push_back({"VRLBASE.DLL whose tag is broken by a second R",
+                     [](Install& in) { in.put("VRLBASE.DLL", "xxRReG#12345678"); }, false,
+                     fatal("GETRNO: Cannot locate registration number."), nullptr});
+    cases.push_back({"VRLBASE.DLL with five bytes after the tag",
+                     [](Install& in) { in.put("VRLBASE.DLL", "ReG#12345"); }, false,
+                     fatal("GETRNO: Error reading VRLBASE.DLL!"), nullptr});
 
     // --- the report file
     cases.push_back({"read-only VRLDIAG.TXT",

@@ -51,6 +51,7 @@ struct Install {
     void put(const std::string& rel, const std::string& bytes) const {
         writeBytes(dir / rel, bytes);
     }
+    void mkdir(const std::string& rel) const { fs::create_directories(dir / rel); }
     void putC(const std::string& rel, const std::string& bytes) const {
         writeBytes(c / rel, bytes);
     }
