@@ -6,6 +6,7 @@
 #include "console/boxes.h"
 #include "console/engine.h"
 #include "console/video.h"
+#include "platform/video.h"
 #include "support/keys.h"
 
 ListState listState;
@@ -204,12 +205,14 @@ void listDraw() {
         const char* text = (i < s.count && s.items) ? s.items[i] : nullptr;
         writeRowCells(s.left, s.topRow + j, s.width, text, attribute);
     }
-    if (s.savedCells <= 0) return;
     int row = s.topRow + s.rows;
-    if (s.top + s.rows < s.count && s.width >= 6) {
-        writeRowCells(s.left + (s.width - 6) / 2, row, 6, "(more)", s.savedRow[1]);
-    } else {
-        restoreScreenBytes(s.savedRow, cellOffset(s.savedColumn, row),
-                           static_cast<uint16_t>(s.savedCells * 2));
+    if (s.savedCells > 0) {
+        if (s.top + s.rows < s.count && s.width >= 6)
+            writeRowCells(s.left + (s.width - 6) / 2, row, 6, "(more)", s.savedRow[1]);
+        else
+            restoreScreenBytes(s.savedRow, cellOffset(s.savedColumn, row),
+                               static_cast<uint16_t>(s.savedCells * 2));
     }
+    // The cells went straight into video memory: show them on a terminal too.
+    plat::screenRefresh();
 }
