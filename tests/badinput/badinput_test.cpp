@@ -252,6 +252,9 @@ std::vector<RunCase> runCases() {
                      completed({"        System Name: " + std::string(199, 'A') + "\r\n",
                                 "Channel group 02 is: <NONE>"}),
                      nullptr});
+    cases.push_back({"conversions in an option value are printed as text",
+                     [](Install& in) { in.put("QXSZORVA.MSG", "BBSTTL {%s%n%d%%}\r\nGROUP1 {<NONE>}\r\n"); },
+                     false, completed({"        System Name: %s%n%d%%\r\n"}), nullptr});
     cases.push_back({"unterminated brace",
                      [](Install& in) {
                          in.put("QXSZORVA.MSG", "GROUP1 {<NONE>}\r\nGROUP2 {<NONE>\r\n");
@@ -342,6 +345,13 @@ std::vector<RunCase> runCases() {
                      true, fatal("TFSCAN: Cannot find \"X.TQD\" file"),
                      [](const Install& in) { EXPECT_FALSE(toolRan(in, "T.SH")); }});
 
+    cases.push_back({"unreadable descriptor whose name holds conversions",
+                     [](Install& in) {
+                         in.put("%S%N.TQD", descriptor("T.SH", true));
+                         fs::permissions(in.dir / "%S%N.TQD", fs::perms::none);
+                     },
+                     true, fatal("TFSCAN: Cannot find \"%S%N.TQD\" file"), nullptr});
+
     // --- the registration file
     cases.push_back({"unreadable VRLBASE.DLL",
                      [](Install& in) { fs::permissions(in.dir / "VRLBASE.DLL", fs::perms::none); },
@@ -367,6 +377,12 @@ std::vector<RunCase> runCases() {
                      },
                      true, fatal("Error opening GP file: VRLDIAG.TXT."),
                      [](const Install& in) { EXPECT_EQ(in.report(), "an earlier report\r\n"); }});
+    cases.push_back({"VRLCAT.OUT on a full disk",
+                     [](Install& in) {
+                         fs::remove(in.dir / "QXSZORVA.MSG");
+                         fs::create_symlink("/dev/full", in.dir / "VRLCAT.OUT");
+                     },
+                     false, fatalUnlogged({"Fatal Error - QXSZORVA.MSG not found!"}), nullptr});
     cases.push_back({"VRLDIAG.TXT a directory",
                      [](Install& in) { fs::create_directory(in.dir / "VRLDIAG.TXT"); }, false,
                      fatal("Error opening GP file: VRLDIAG.TXT."),
@@ -407,19 +423,27 @@ std::string caseName(const ::testing::TestParamInfo<RunCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, BadInstallation, ::testing::ValuesIn(runCases()), caseName);
 
-// A long-named installation directory is no DOS path: it becomes the root of its own
-// drive, and the start-up files of C: still reach the report.
-TEST(BadNames, LongInstallationDirectoryIsItsOwnDrive) {
-    Install in;
-    fs::path longDir = in.c / "Long Installation Dir";
-    fs::rename(in.dir, longDir);
-    in.dir = longDir;
-    Launch l = baseLaunch(in);
-    bad::Snapshot before = drives(in);
-    Outcome r = bad::launch(l);
-    checkRun(in, r, before,
-             completed({"Registration Number: 12345678\r\n",
-                        "\r\n\r\nAUTOEXEC.BAT\r\n------------\r\n\r\n@ECHO OFF\r\nPROMPT $P$G\r\n"}));
+// An installation directory that is no DOS path (a long name, or a path over 79
+// characters) becomes the root of its own drive, and the start-up files of C: still
+// reach the report.
+TEST(BadNames, InstallationDirectoryOutsideDosPathsIsItsOwnDrive) {
+    std::string deep;
+    for (int i = 0; i < 9; ++i) deep += "/DIRECTRY";  // C:\DIRECTRY\... is 83 characters
+    for (const std::string& rel : {std::string("/Long Installation Dir"), deep}) {
+        SCOPED_TRACE(rel);
+        Install in;
+        fs::path moved = in.c.string() + rel;
+        fs::create_directories(moved.parent_path());
+        fs::rename(in.dir, moved);
+        in.dir = moved;
+        Launch l = baseLaunch(in);
+        l.cwd = moved;
+        bad::Snapshot before = drives(in);
+        Outcome r = bad::launch(l);
+        checkRun(in, r, before,
+                 completed({"Registration Number: 12345678\r\n",
+                            "\r\n\r\nAUTOEXEC.BAT\r\n------------\r\n\r\n@ECHO OFF\r\nPROMPT $P$G\r\n"}));
+    }
 }
 
 // --- settings
@@ -498,6 +522,37 @@ TEST(ClosedDescriptors, RunCompletesAndWritesTheReport) {
         bad::Snapshot before = drives(in);
         Outcome r = bad::launch(l);
         checkRun(in, r, before, completed({"Registration Number: 12345678\r\n"}));
+    }
+}
+
+// Bytes on standard input that decode to no key are dropped; a lone ESC is the Esc key.
+TEST(PipedKeys, GarbageIsDroppedAndOnlyEscEndsTheRun) {
+    struct Row { const char* name; std::string keys; bool esc; };
+    const std::vector<Row> rows = {
+        {"unknown and oversized sequences",
+         "\x1b[999999999999999999~\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22A"
+         "\x1bOz\x1b[", false},
+        {"invalid UTF-8 and control bytes", std::string("\xff\xfe\xc3\x80\xe2\x82\x00\x01\x7f", 9),
+         false},
+        {"ESC and a letter", "\x1bx", true},
+        {"a lone ESC at the end of the input", "\x1b", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Install in;
+        Launch l = baseLaunch(in);
+        l.stdinBytes = row.keys;
+        bad::Snapshot before = drives(in);
+        Outcome r = bad::launch(l);
+        if (!row.esc) {
+            checkRun(in, r, before, completed({"Registration Number: 12345678\r\n"}));
+            EXPECT_EQ(in.report().find("terminated by user"), std::string::npos);
+        } else {
+            ASSERT_FALSE(r.timedOut);
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(in.report(), kHead + e2e::crlf("\n\n*** Output terminated by user ***\n\n"));
+            expectUntouched(before, drives(in));
+        }
     }
 }
 

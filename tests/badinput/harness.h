@@ -86,6 +86,7 @@ struct Launch {
     fs::path cwd;
     std::map<std::string, std::string> env;  // over the kept variables; "" keeps it empty
     std::vector<std::string> unset;     // removed from the environment
+    std::string stdinBytes;             // piped keys
     bool closeIn = false, closeOut = false, closeErr = false;
     int timeoutSeconds = 60;
     int signal = 0;          // sent to the program once `marker` exists
@@ -104,7 +105,7 @@ inline Outcome launch(const Launch& l) {
     Outcome res;
     e2e::TempTree io;
     fs::path inPath = io / "stdin", outPath = io / "stdout", errPath = io / "stderr";
-    writeBytes(inPath, "");
+    writeBytes(inPath, l.stdinBytes);
     std::map<std::string, std::string> vars;
     for (const char* keep : {"PATH", "HOME", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* v = getenv(keep)) vars[keep] = v;
