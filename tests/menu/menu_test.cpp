@@ -1,4 +1,5 @@
 // The menu's item tables, its marking keys, the port scan method dialog and the help boxes.
+#include <cstdlib>
 #include <vector>
 
 #include "screen_fixture.h"
@@ -254,6 +255,27 @@ TEST_F(MenuTest, ManyToolsScrollWithMore) {
     for (int i = 0; i < 21; ++i) menuKey(kDown);
     EXPECT_EQ(listState.current, 21);
     EXPECT_EQ(text(listState.left, below, 36).find("(more)"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A run started with F10 comes back to the menu's own loop instead of entering a new one
+// (which would read the scripted keys and end the process through Esc with code 0).
+TEST_F(MenuTest, RunFromTheMenuReturnsToItsLoop) {
+    EXPECT_EXIT(
+        {
+            diagnosticMethod = 0;
+            menuEntered = 1;
+            menuKey(kF9);
+            pendingKeys = {'q'};
+            for (int i = 0; i < 3; ++i) menuKey(kF10);  // nothing chosen: only the bell
+            bool back = pendingKeys.size() == 1 && boxOriginColumn == 1 &&
+                        text(listState.left, listState.topRow, 36) == plainTexts[0];
+            std::_Exit(back ? 7 : 8);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace
