@@ -26,9 +26,11 @@ extern char** environ;
 
 namespace plat {
 
+// The limit of one emulator run; tests shorten it.
+int emulatorTimeLimitSeconds = 60;
+
 namespace {
 
-constexpr int kTimeLimitSeconds = 60;
 constexpr std::size_t kMaxCommandLine = 126;  // what a DOS command line holds
 
 std::string programName(const std::string& hostProgram) {
@@ -189,7 +191,7 @@ bool runEmulator(const std::string& emulator, const std::string& dir, const std:
     }
     setpgid(pid, pid);  // also here, so the group exists whichever side runs first
     setRunningChild(pid);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(emulatorTimeLimitSeconds);
     int status = 0;
     while (true) {
         pid_t w = waitpid(pid, &status, WNOHANG);
@@ -198,8 +200,8 @@ bool runEmulator(const std::string& emulator, const std::string& dir, const std:
             kill(-pid, SIGKILL);
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
-            std::fprintf(stderr, "vrldiag: DOS program %s stopped after %d seconds\n",
-                         program.c_str(), kTimeLimitSeconds);
+            std::fprintf(stderr, "vrldiag: DOS program %s stopped at the time limit of %d s\n",
+                         program.c_str(), emulatorTimeLimitSeconds);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

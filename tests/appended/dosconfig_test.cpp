@@ -213,3 +213,25 @@ TEST(DosConfiguration, BootDriveFromADrive) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+// A report that cannot be opened again after a command ends the run with the step's
+// message; here the MEM program leaves a directory in the report's place.
+TEST(DosConfiguration, ReportThatCannotBeReopenedIsFatal) {
+    Tree tree;
+    tree.make(DOS);
+    tree.onC("DOS/MEM.EXE", "#!/bin/sh\necho mem\nrm -f VRLDIAG.TXT\nmkdir VRLDIAG.TXT\n");
+    fs::permissions(tree.c() / "DOS/MEM.EXE", fs::perms::owner_all);
+    tree.onC("CONFIG.SYS", "FILES=40\r\n");
+    Outcome o = tree.run();
+    EXPECT_EQ(o.result.exitCode, 90);
+    EXPECT_NE(e2e::readFile(tree.install() / "VRLCAT.OUT")
+                  .find("Error re-opening GP file for MEM /D: VRLDIAG.TXT."),
+              std::string::npos);
+    EXPECT_EQ(laterRuns(o), (std::vector<std::string>{"C:\\DOS\\mem /d > temp.txt"}));
+}
+
+}  // namespace
+}  // namespace app

@@ -76,7 +76,8 @@ struct Tree {
         for (const auto& [k, v] : env) r.env[k] = v;
         Outcome o;
         o.result = e2e::run(r);
-        o.report = e2e::readFile(install() / "VRLDIAG.TXT");
+        if (fs::is_regular_file(install() / "VRLDIAG.TXT"))
+            o.report = e2e::readFile(install() / "VRLDIAG.TXT");
         for (const std::string& l : e2e::traceLines(t / "trace.txt"))
             if (l.rfind("run ", 0) == 0) o.runs.push_back(l.substr(4));
         return o;

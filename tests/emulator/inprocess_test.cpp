@@ -1,0 +1,95 @@
+// The emulator runner called directly: the time limit and the command lines it refuses.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "e2e_support.h"
+#include "platform/dosfs.h"
+#include "platform/interpreter.h"
+#include "platform/settings.h"
+
+namespace plat {
+extern int emulatorTimeLimitSeconds;  // emulator.cpp: 60 seconds
+}
+
+namespace {
+
+// Drive C: on a temporary directory that is also the working directory, and a
+// stand-in emulator; the process's own state is put back afterwards.
+struct InProcess : ::testing::Test {
+    e2e::TempTree t;
+    std::string oldCwd;
+    plat::Settings oldSettings;
+    void SetUp() override {
+        char buf[4096];
+        oldCwd = getcwd(buf, sizeof buf) ? buf : "/";
+        oldSettings = plat::settings();
+        t.mkdir("c");
+        plat::mutableSettings().driveRoot[2] = (t / "c").string();
+        plat::mutableSettings().dosboxOff = false;
+        ASSERT_EQ(chdir((t / "c").c_str()), 0);
+        plat::initDrives();
+    }
+    void TearDown() override {
+        plat::mutableSettings() = oldSettings;
+        plat::emulatorTimeLimitSeconds = 60;
+        if (chdir(oldCwd.c_str()) != 0) ADD_FAILURE() << "cannot return to " << oldCwd;
+        plat::initDrives();
+    }
+    void emulator(const std::string& script) {
+        t.write("fakebox", "#!/bin/sh\n" + script);
+        e2e::fs::permissions(t / "fakebox", e2e::fs::perms::owner_all);
+        plat::mutableSettings().dosbox = (t / "fakebox").string();
+    }
+};
+
+// A program that does not end is stopped at the limit, its whole process group with it,
+// and the command counts as run.
+TEST_F(InProcess, RunOverTheLimitIsStopped) {
+    emulator("echo $$ > '" + (t / "pid").string() + "'\nsleep 30\n");
+    plat::emulatorTimeLimitSeconds = 1;
+    testing::internal::CaptureStderr();
+    bool ran = plat::runInEmulator((t / "c/HANG.COM").string(), "HANG.COM");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(err, "vrldiag: DOS program HANG.COM stopped at the time limit of 1 s\n");
+    int pid = std::stoi(e2e::readFile(t / "pid"));
+    EXPECT_EQ(kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+}
+
+// Bytes that would start another command in the autoexec or end it are refused before
+// the emulator starts.
+TEST_F(InProcess, CommandLinesTheAutoexecWouldReadOtherwise) {
+    emulator("touch '" + (t / "started").string() + "'\n");
+    const std::vector<std::string> lines = {
+        "HELLO.COM\nDEL *.*", "HELLO.COM\rDEL X", std::string("HELLO.COM\x1A", 10),
+        "HELLO.COM | MORE",   "HELLO.COM\tX",      "HELLO.COM " + std::string(120, 'A'),
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(plat::runInEmulator((t / "c/HELLO.COM").string(), line.c_str()));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "vrldiag: cannot run DOS program HELLO.COM: command line not accepted\n");
+        EXPECT_FALSE(e2e::exists(t / "started"));
+    }
+}
+
+// A drive whose host path cannot be quoted in a mount line is not mounted wrongly.
+TEST_F(InProcess, DrivePathThatCannotBeQuoted) {
+    emulator("touch '" + (t / "started").string() + "'\n");
+    t.mkdir("q\"uote");
+    plat::mutableSettings().driveRoot[4] = (t / "q\"uote").string();
+    plat::initDrives();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(plat::runInEmulator((t / "c/HELLO.COM").string(), "HELLO.COM"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vrldiag: cannot run DOS program HELLO.COM: drive E: cannot be mounted\n");
+    EXPECT_FALSE(e2e::exists(t / "started"));
+}
+
+}  // namespace
