@@ -1,0 +1,96 @@
+// The error box on a real terminal: the program runs in a tmux pane of 80 x 25 in a
+// directory with no installation (a fatal error), and the pane's cells are read back.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_support.h"
+
+extern char** environ;
+
+namespace {
+
+// Runs a program (no shell) and returns its standard output; exit code in *code.
+std::string capture(const std::vector<std::string>& args, int* code = nullptr) {
+    e2e::TempTree io;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, (io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    int status = 0;
+    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
+        status = -1;
+    } else {
+        waitpid(pid, &status, 0);
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    if (code) *code = status;
+    return e2e::readFile(io / "out");
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+TEST(Terminal, ErrorBoxInTmux) {
+    int code = 0;
+    capture({"tmux", "-V"}, &code);
+    if (code != 0) GTEST_SKIP() << "tmux is not installed: the terminal check needs it";
+    unsetenv("TMUX");
+    e2e::TempTree tree;  // no installation: the main option file is missing
+    tree.write("tmux.conf", "set -g remain-on-exit on\n");
+    tree.mkdir("inst");
+    const std::string sock = "vrlcon" + std::to_string(getpid());
+    const std::string tmux = "tmux";
+    const std::string command = "cd '" + (tree / "inst").string() + "' && VRLDIAG_SPEAKER=off TERM=xterm '" +
+                                std::string(VRLDIAG_BIN) + "'";
+    capture({tmux, "-L", sock, "-f", (tree / "tmux.conf").string(), "new-session", "-d", "-x", "80",
+             "-y", "25", "-s", "t", command},
+            &code);
+    ASSERT_EQ(code, 0);
+    std::string dead;
+    for (int i = 0; i < 400 && dead.rfind("1 ", 0) != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        dead = capture({tmux, "-L", sock, "display-message", "-p", "-t", "t",
+                        "#{pane_dead} #{pane_dead_status}"});
+    }
+    const std::vector<std::string> plain = lines(capture({tmux, "-L", sock, "capture-pane", "-p", "-t", "t"}));
+    const std::vector<std::string> styled = lines(capture({tmux, "-L", sock, "capture-pane", "-p", "-e", "-t", "t"}));
+    capture({tmux, "-L", sock, "kill-server"});
+
+    EXPECT_EQ(dead, "1 90\n");
+    const std::string top = "       \u2588\u2580\u2580\u2580";      // full block, upper halves
+    const std::string bottom = "       \u2588\u2584\u2584\u2584";   // full block, lower halves
+    // The pane's own notice of the dead program may scroll the screen: find the box's top.
+    std::size_t at = 0;
+    while (at < plain.size() && plain[at].rfind(top, 0) != 0) ++at;
+    ASSERT_LT(at + 8, plain.size()) << "no error box on the terminal";
+    EXPECT_GE(at, 7u);
+    EXPECT_EQ(plain[at + 8].substr(0, bottom.size()), bottom);
+    EXPECT_NE(plain[at + 6].find("Unexpected exit, no recovery method supplied..."), std::string::npos);
+    EXPECT_TRUE(std::regex_search(plain[at + 2], std::regex("[0-9]{2}-[A-Z]{3}-[0-9]{2} [0-9]{2}:[0-9]{2}")));
+    // Blinking yellow on magenta, yellow on red, bright white on red.
+    ASSERT_LT(at + 2, styled.size());
+    const std::string& row = styled[at + 2];
+    for (const char* sgr : {"\x1b[5m", "\x1b[45m", "\x1b[41m", "\x1b[93m", "\x1b[97m"})
+        EXPECT_NE(row.find(sgr), std::string::npos) << row;
+}
+
+}  // namespace
