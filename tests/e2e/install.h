@@ -68,7 +68,8 @@ inline Outcome runAuto(const TempTree& t, const std::map<std::string, std::strin
     r.timeoutSeconds = 60;
     Outcome o;
     o.result = e2e::run(r);
-    o.report = e2e::report(t);
+    // A report that is a device or a directory is not read back.
+    if (e2e::fs::is_regular_file(e2e::fs::symlink_status(t / "VRLDIAG.TXT"))) o.report = e2e::report(t);
     o.trace = e2e::traceLines(side / "trace.txt");
     o.screen = e2e::readFile(side / "screen.bin");
     return o;

@@ -93,7 +93,9 @@ TEST(Startup, CompletedRunPlaysTheTuneAndExitsZero) {
 
 TEST(Startup, EscBeforeTheFirstCheckEndsWithTheNote) {
     e2e::TempTree t = dosServer();
-    inst::Outcome o = inst::runAuto(t, {}, "\x1b");
+    // The Esc has a key after it, so the pipe's decoder tells it from an escape sequence
+    // without waiting for the end of the input.
+    inst::Outcome o = inst::runAuto(t, {}, "\x1bq");
     EXPECT_EQ(o.result.exitCode, 0);
     EXPECT_EQ(o.report, e2e::crlf(inst::head() + "\n\n*** Output terminated by user ***\n\n"));
     EXPECT_EQ(inst::traceOf(o, {"tone"}).size(), 0u);
