@@ -177,6 +177,12 @@ int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) 
     for (std::string& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // A signal between fork and setRunningChild would miss the child: held until it is known.
+    sigset_t ends, before;
+    sigemptyset(&ends);
+    sigaddset(&ends, SIGINT);
+    sigaddset(&ends, SIGTERM);
+    sigprocmask(SIG_BLOCK, &ends, &before);
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
@@ -191,6 +197,7 @@ int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) 
         if (outFd != 1) dup2(outFd, 1);
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         execv(prog.host.c_str(), argv.data());
         writeText(1, kBadCommand);
         _exit(127);
@@ -199,6 +206,7 @@ int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) 
     if (pid > 0) {
         setpgid(pid, pid);
         setRunningChild(pid);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         if (foreground) tcsetpgrp(0, pid);
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -210,6 +218,7 @@ int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) 
             ignoreTtou(false, &saved);
         }
     }
+    if (pid < 0) sigprocmask(SIG_SETMASK, &before, nullptr);
     if (tty) keyboardResume();
     if (pid < 0) {
         writeText(outFd, kBadCommand);

@@ -1,0 +1,129 @@
+// Process start and end: closed descriptors, the exit trace, signals, keys at end of input.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <functional>
+
+#include "fixture.h"
+#include "platform/dosfs.h"
+#include "platform/interpreter.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+
+namespace {
+
+// Runs body in a child process with the given environment and standard input file;
+// returns its exit code (128 + signal when killed).
+int inChild(const std::function<void()>& body, const std::vector<std::pair<const char*, std::string>>& env,
+            const std::string& stdinPath = "/dev/null", bool closeStd = false) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        for (auto& [k, v] : env) setenv(k, v.c_str(), 1);
+        setenv("VRLDIAG_SPEAKER", "off", 1);
+        int in = open(stdinPath.c_str(), O_RDONLY);
+        dup2(in, 0);
+        close(in);
+        if (closeStd) {
+            close(0);
+            close(2);
+        }
+        body();
+        _exit(99);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(Process, ExitAndSignalsAreTraced) {
+    e2e::TempTree t;
+    std::string trace = (t / "trace").string();
+    struct Case {
+        std::function<void()> body;
+        int code;
+        const char* last;
+    };
+    const Case cases[] = {
+        {[] { plat::platformInit(); plat::platformExit(0); }, 0, "exit 0"},
+        {[] { plat::platformInit(); plat::platformExit(90); }, 90, "exit 90"},
+        {[] { plat::platformInit(); raise(SIGTERM); }, 143, "exit 143"},
+        {[] { plat::platformInit(); raise(SIGINT); }, 130, "exit 130"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(inChild(c.body, {{"VRLDIAG_TRACE", trace}}), c.code);
+        std::vector<std::string> lines = e2e::traceLines(trace);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.last);
+    }
+}
+
+TEST(Process, SignalEndsTheRunningChildToo) {
+    e2e::TempTree t;
+    t.write("c/SLEEPER", "#!/bin/sh\necho $$ > pid.txt\nexec sleep 30\n");
+    ASSERT_EQ(chmod((t / "c/SLEEPER").c_str(), 0755), 0);
+    std::string dir = platfix::realOf(t / "c");
+    int code = inChild(
+        [&] {
+            if (chdir(dir.c_str()) != 0) _exit(98);
+            plat::platformInit();
+            // The signal comes from a grandchild once the sleeper runs.
+            if (fork() == 0) {
+                for (int i = 0; i < 2000 && !e2e::exists(std::filesystem::path(dir) / "pid.txt"); ++i)
+                    usleep(5000);
+                kill(getppid(), SIGTERM);
+                _exit(0);
+            }
+            plat::dosSystem("SLEEPER");
+            _exit(97);
+        },
+        {{"VRLDIAG_DRIVE_C", dir}});
+    EXPECT_EQ(code, 143);
+    std::string pidText = platfix::slurp(t / "c/pid.txt");
+    ASSERT_FALSE(pidText.empty());
+    pid_t sleeper = static_cast<pid_t>(std::stol(pidText));
+    bool gone = false;
+    for (int i = 0; i < 400 && !gone; ++i) {
+        std::string stat = platfix::slurp("/proc/" + std::to_string(sleeper) + "/stat");
+        std::size_t paren = stat.rfind(')');
+        gone = kill(sleeper, 0) != 0 || (paren != std::string::npos && stat.compare(paren, 3, ") Z") == 0);
+        if (!gone) usleep(5000);
+    }
+    EXPECT_TRUE(gone);
+}
+
+TEST(Process, ClosedStandardDescriptorsAreReopened) {
+    e2e::TempTree t;
+    std::string probe = (t / "probe").string();
+    EXPECT_EQ(inChild(
+                  [&] {
+                      plat::platformInit();
+                      int fd = open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
+                      plat::platformExit(fd > 2 ? 0 : 1);
+                  },
+                  {}, "/dev/null", true),
+              0);
+}
+
+TEST(Process, PipedKeysThenEscAtTheEnd) {
+    e2e::TempTree t;
+    t.write("keys", std::string("ab\x1b[A\r\n\x1b") + "x\x1b[");
+    int code = inChild(
+        [] {
+            plat::keyboardInit();
+            std::vector<uint16_t> want = {'a', 'b', 0x4800, 0x0D, 0x1B, 'x'};
+            for (uint16_t w : want) {
+                if (!plat::keyWaiting() || plat::readKeyCode() != w) _exit(1);
+            }
+            // The cut-off sequence is dropped; then the end: no key, and Esc when read.
+            if (plat::keyWaiting()) _exit(2);
+            if (plat::readKeyCode() != 0x1B || plat::readKeyCode() != 0x1B) _exit(3);
+            if (plat::keyWaiting()) _exit(4);
+            _exit(0);
+        },
+        {}, (t / "keys").string());
+    EXPECT_EQ(code, 0);
+}
+
+}  // namespace
