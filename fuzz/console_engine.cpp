@@ -1,0 +1,35 @@
+// Fuzzes the console output engine: the first bytes choose a window (any values), the mode
+// and the cursor; the rest is written in two texts split at a chosen point into a heap
+// buffer of exactly one screen, so any store outside the 4000 bytes is caught. After every
+// text the cursor must be on the screen.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "console/engine.h"
+#include "platform/settings.h"
+#include "platform/video.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 9 || size > 65536) return 0;
+    plat::mutableSettings().speaker = plat::SpeakerMode::Off;
+    resetConsoleEngine();
+    setBellTone(0);
+    std::vector<uint8_t> screen(plat::kScreenBytes, 0);
+    const bool toBuffer = data[6] & 1;
+    setWindow(toBuffer ? screen.data() : nullptr, data[0], data[1], data[2], data[3], data[4] & 1);
+    setAnsiMode(data[5] & 1);
+    setCursorTracking(data[5] & 2);
+    moveCursor(data[7], data[8]);
+    const char* text = reinterpret_cast<const char*>(data + 9);
+    const size_t n = size - 9;
+    const size_t split = n ? data[6] % (n + 1) : 0;
+    for (auto [from, len] : {std::pair<size_t, size_t>{0, split}, {split, n - split}}) {
+        consoleWriteBytes(text + from, len);
+        if (cursorColumn() > 79 || cursorRow() > 24) std::abort();
+    }
+    clearLineEnd();
+    restoreWindow();
+    return 0;
+}
