@@ -32,12 +32,15 @@ Launch baseLaunch(const Install& in) {
     l.env = {{"VRLDIAG_DRIVE_C", in.c.string()},
              {"VRLDIAG_TRACE", in.trace().string()},
              {"VRLDIAG_SCREEN_DUMP", in.screen().string()}};
-    l.timeoutSeconds = 60;
+    l.timeoutSeconds = 10;  // a normal run takes well under a second
     return l;
 }
 
 // Wraps the launch so the program runs as nobody: CI runs as root, which reads anything.
+// A user who is not root is unprivileged already.
 bool runAsNobody(Install& in, Launch& l) {
+    in.openToAll();
+    if (geteuid() != 0) return true;
     std::string setpriv;
     for (const char* p : {"/usr/bin/setpriv", "/bin/setpriv", "/usr/sbin/setpriv"})
         if (access(p, X_OK) == 0) { setpriv = p; break; }
@@ -45,7 +48,6 @@ bool runAsNobody(Install& in, Launch& l) {
         ADD_FAILURE() << "setpriv (util-linux) is needed to run the program unprivileged";
         return false;
     }
-    in.openToAll();
     l.argv.insert(l.argv.begin(),
                   {setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
     return true;
@@ -366,6 +368,30 @@ std::vector<RunCase> runCases() {
     cases.push_back({"VRLBASE.DLL with five bytes after the tag",
                      [](Install& in) { in.put("VRLBASE.DLL", "ReG#12345"); }, false,
                      fatal("GETRNO: Error reading VRLBASE.DLL!"), nullptr});
+
+    // A named pipe would block the open and a device never ends: neither is a DOS file.
+    cases.push_back({"VRLBASE.DLL a named pipe",
+                     [](Install& in) {
+                         fs::remove(in.dir / "VRLBASE.DLL");
+                         ASSERT_EQ(mkfifo((in.dir / "VRLBASE.DLL").c_str(), 0644), 0);
+                     },
+                     false, fatal("GETRNO: Error opening VRLBASE.DLL for input."), nullptr});
+    cases.push_back({"VRLBASE.DLL a link to an endless device",
+                     [](Install& in) {
+                         fs::remove(in.dir / "VRLBASE.DLL");
+                         fs::create_symlink("/dev/zero", in.dir / "VRLBASE.DLL");
+                     },
+                     false, fatal("GETRNO: Error opening VRLBASE.DLL for input."), nullptr});
+    cases.push_back({"named pipes and devices in place of descriptors and option files",
+                     [](Install& in) {
+                         putTool(in, "T.SH");
+                         in.put("T.TQD", descriptor("T.SH", true));
+                         ASSERT_EQ(mkfifo((in.dir / "PIPE.TQD").c_str(), 0644), 0);
+                         fs::create_symlink("/dev/zero", in.dir / "ZERO.TQD");
+                         ASSERT_EQ(mkfifo((in.dir / "QXSERV.CFG").c_str(), 0644), 0);
+                     },
+                     false, completed(),
+                     [](const Install& in) { EXPECT_TRUE(toolRan(in, "T.SH")); }});
 
     // --- the report file
     cases.push_back({"read-only VRLDIAG.TXT",
