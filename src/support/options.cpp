@@ -73,23 +73,30 @@ long findByte(char c, std::size_t from) {
 
 bool isEscapable(char c) { return c == '}' || c == '~' || c == '|' || c == ']'; }
 
-// Reads the value after an opening brace; pos is just after the brace. The value is cut at
-// the buffer's capacity minus 1 without notice; the scan goes on to the real closing brace.
-void readValue() {
+// The current item's value as it stands in the file: [valueStart, valueEnd), up to its
+// closing brace.
+std::size_t valueStart = 0, valueEnd = 0;
+
+// Character classes by table: the scan tests every byte of names and item gaps.
+struct Classes {
+    bool blank[256] = {}, alnum[256] = {};
+    Classes() {
+        for (int c = 0; c < 256; ++c) {
+            blank[c] = isBlank(c);
+            alnum[c] = isAlnumAscii(c);
+        }
+    }
+};
+const Classes classes;
+bool blankAt(std::size_t i) { return classes.blank[static_cast<unsigned char>(src.buf[i])]; }
+bool alnumAt(std::size_t i) { return classes.alnum[static_cast<unsigned char>(src.buf[i])]; }
+
+// Copies a value character by character from src.pos (just after its opening brace) into
+// the value buffer, to its closing brace. The value is cut at the buffer's capacity minus 1
+// without notice; the scan goes on to the real closing brace.
+void copyValue() {
     const std::size_t limit = valueCap - 1u;
     std::size_t n = 0;
-    long close = findByte('}', src.pos);
-    if (close < 0) scanFatal("After \"%s {\", we can't find a normal \"}\" in %s", optionName);
-    const char* start = src.buf.data() + src.pos;
-    std::size_t span = static_cast<std::size_t>(close) - src.pos;
-    if (!std::memchr(start, '~', span) && !std::memchr(start, '\r', span)) {
-        n = span < limit ? span : limit;
-        std::memcpy(valueBuf, start, n);
-        valueBuf[n] = '\0';
-        src.pos = static_cast<std::size_t>(close) + 1;
-        return;
-    }
-    // Tildes or carriage returns: character by character.
     bool marked = false;     // the previous character was an escaping tilde
     bool tildeKept = false;  // that tilde went into the value
     for (;;) {
@@ -114,12 +121,54 @@ void readValue() {
     valueBuf[n] = '\0';
 }
 
-// Reads the next item: its name into optionName and its value into the value buffer.
+// Finds the end of the value after an opening brace (src.pos is just after it) without
+// copying it: a closing brace ends the value unless an odd run of tildes (carriage returns
+// between them do not count) comes right before it. The value is copied only when it is
+// asked for.
+void readValue() {
+    std::size_t from = src.pos;
+    for (;;) {
+        long close = findByte('}', from);
+        if (close < 0) scanFatal("After \"%s {\", we can't find a normal \"}\" in %s", optionName);
+        std::size_t end = static_cast<std::size_t>(close);
+        std::size_t tildes = 0;
+        for (std::size_t i = end; i > src.pos; --i) {
+            char c = src.buf[i - 1];
+            if (c == '~') ++tildes;
+            else if (c != '\r') break;
+        }
+        if (tildes % 2 == 0) {
+            valueStart = src.pos;
+            valueEnd = end;
+            src.pos = end + 1;
+            return;
+        }
+        from = end + 1;
+    }
+}
+
+// Puts the current item's value into the value buffer.
+void takeValue() {
+    const char* start = src.buf.data() + valueStart;
+    std::size_t span = valueEnd - valueStart;
+    if (std::memchr(start, '~', span) || std::memchr(start, '\r', span)) {
+        std::size_t resume = src.pos;
+        src.pos = valueStart;
+        copyValue();
+        src.pos = resume;
+        return;
+    }
+    std::size_t n = span < valueCap - 1u ? span : valueCap - 1u;
+    std::memcpy(valueBuf, start, n);
+    valueBuf[n] = '\0';
+}
+
+// Reads the next item: its name into optionName and its value (see readValue).
 // 1 when an item was read, 0 when the file ended first.
 int nextOption() {
     for (;;) {
         if (src.pos >= src.len && !readMore()) return 0;
-        if (!isBlank(static_cast<unsigned char>(src.buf[src.pos]))) break;
+        if (!blankAt(src.pos)) break;
         ++src.pos;
     }
     // The first non-blank character is free text even when it is a brace.
@@ -132,9 +181,9 @@ int nextOption() {
     // The name is the last run of alphanumerics before the brace; a run keeps at most
     // 9 characters, and 9 kept means the name is too long.
     std::size_t end = static_cast<std::size_t>(brace);
-    while (end > itemStart && !isAlnumAscii(static_cast<unsigned char>(src.buf[end - 1]))) --end;
+    while (end > itemStart && !alnumAt(end - 1)) --end;
     std::size_t begin = end;
-    while (begin > itemStart && isAlnumAscii(static_cast<unsigned char>(src.buf[begin - 1]))) --begin;
+    while (begin > itemStart && alnumAt(begin - 1)) --begin;
     std::size_t runLen = end - begin;
     std::size_t kept = runLen < 8 ? runLen : 8;
     std::memcpy(optionName, src.buf.data() + begin, kept);
@@ -149,6 +198,7 @@ void ensureCapacity(uint16_t request) {
     // A buffer must hold at least its zero byte.
     if (request == 0) request = 1;
     if (valueBuf && request <= valueCap) return;
+    freeBlock(valueBuf);  // its contents are dropped with it
     valueBuf = static_cast<char*>(allocOrStop(request));
     valueCap = request;
 }
@@ -164,6 +214,7 @@ char* lookup(const char* file, const char* name, uint16_t capacity) {
     char* found = nullptr;
     while (nextOption()) {
         if (sameText(optionName, name)) {
+            takeValue();
             found = valueBuf;
             break;
         }
