@@ -67,10 +67,9 @@ void markAll(int16_t flag) {
     for (int16_t& f : sectionFlags) f = flag;
     for (int i = 0; i < 22; ++i) currentTexts[i] = flag ? markedTexts[i] : plainTexts[i];
     if (!addOnEntries) return;
-    // Only the accepted entries are marked: the others stay zero, so that anyAddOnSelected
-    // keeps meaning that there is a tool to run.
-    for (int e = 0; e < kEntries; ++e)
-        addOnEntries[e].selected = static_cast<int16_t>(flag && e < acceptedCount ? 1 : 0);
+    // Mark all sets the selected flag of every one of the 16 entries, used or not; an
+    // unused entry has no program file, so running the tools skips it.
+    for (int e = 0; e < kEntries; ++e) addOnEntries[e].selected = flag;
 }
 
 }  // namespace

@@ -130,9 +130,7 @@ TEST_F(MenuTest, MarkAllAndMarkNone) {
     EXPECT_TRUE(pendingKeys.empty());
     for (int16_t f : sectionFlags) EXPECT_EQ(f, 1);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(currentTexts[i], markedTexts[i]) << i;
-    EXPECT_EQ(testEntries[0].selected, 1);
-    EXPECT_EQ(testEntries[1].selected, 1);
-    for (int e = 2; e < 16; ++e) EXPECT_EQ(testEntries[e].selected, 0) << e;
+    for (int e = 0; e < 16; ++e) EXPECT_EQ(testEntries[e].selected, 1) << e;
     EXPECT_EQ(portScanFlags[2], 1);
     EXPECT_EQ(text(listState.left, listState.topRow + 7, 35), std::string(markedTexts[7]));
 
@@ -144,9 +142,11 @@ TEST_F(MenuTest, MarkAllAndMarkNone) {
     EXPECT_EQ(text(listState.left, listState.topRow, 36), std::string(plainTexts[0]));
 }
 
-TEST_F(MenuTest, MarkAllWithoutToolsLeavesNothingToRun) {
+TEST_F(MenuTest, MarkAllSelectsEveryEntryEvenWithoutTools) {
+    pendingKeys = {27};  // close the dialog F8 opens
     menuKey(kF8);
-    EXPECT_EQ(anyAddOnSelected(), 0);
+    EXPECT_EQ(anyAddOnSelected(), 1);
+    for (int e = 0; e < 16; ++e) EXPECT_EQ(addOnEntries[e].selected, 1) << e;
 }
 
 TEST_F(MenuTest, PortScanDialogCyclesItsChoices) {
