@@ -1,3 +1,3 @@
 #!/bin/sh
-# Add-on tool of the demo: notes when it ran and with what.
-echo "Network check ($*) at $(date +%H:%M:%S): adapter answers" > NETCHK.LOG
+# Add-on tool of the demo: notes that it ran, and with what.
+echo "Network check ($*): adapter answers" > NETCHK.LOG
