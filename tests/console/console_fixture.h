@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -36,6 +37,7 @@ inline void fillScreen(uint8_t ch, uint8_t attribute) {
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        setenv("TERM", "dumb", 1);  // nothing drawn on the terminal running the tests
         plat::mutableSettings().speaker = plat::SpeakerMode::Off;
         plat::speakerInit();
         resetConsoleEngine();
