@@ -166,14 +166,15 @@ BENCHMARK(BM_FindOption)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NaiveFgetc)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAndMemchr)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration for the ratios.
+// Keeps each run's processor time per iteration (user and system, so the reading of the
+// file counts) for the ratios; it varies less than wall time on a busy machine.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> perIteration;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.iterations > 0 && r.run_type == Run::RT_Iteration)
-                perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+                perIteration[r.benchmark_name()] = r.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
     if (mine > 0 && bound > 0 && naive > 0) {
         std::printf("findOption / lower bound: %.2f (target at most 2)\n", mine / bound);
         std::printf("fgetc scanner / findOption: %.2f (target at least 5)\n", naive / mine);
+        std::printf("fgetc scanner / lower bound: %.2f\n", naive / bound);
     }
     fs::current_path("/");
     std::error_code ec;
