@@ -83,8 +83,11 @@ bool autoexecText(const char* text, std::string& out) {
 
 // A host directory as a mount argument: quoted, and only where quoting holds it.
 bool mountPath(const std::string& hostDir, std::string& out) {
+    constexpr std::size_t kMaxMountPath = 2000;  // the emulator reads lines of up to 4K
     std::string text;
-    if (!autoexecText(hostDir.c_str(), text) || text.find('"') != std::string::npos) return false;
+    if (!autoexecText(hostDir.c_str(), text) || text.find('"') != std::string::npos ||
+        text.size() > kMaxMountPath)
+        return false;
     out = "\"" + text + "\"";
     return true;
 }

@@ -175,6 +175,23 @@ TEST(DosConfiguration, InstallationOnAnotherDriveTakesTheBootFilesFromC) {
                                 "copy /b VRLDIAG.TXT + CONFIG.SYS >nul", "del CONFIG.SYS >nul"}));
 }
 
+// Without a C: drive the walk ends at B:, which is not mapped either: nothing is taken
+// from a boot drive and no command runs.
+TEST(DosConfiguration, NoBootDriveWithoutC) {
+    Tree tree;
+    tree.t.mkdir("c");
+    tree.installDir = "../d/BBS";
+    tree.make(DOS);
+    tree.here("CONFIG.SYS", "the installation's own\r\n");
+    tree.t.write("d/CONFIG.SYS", "root of D:\r\n");
+    tree.env["VRLDIAG_DRIVE_D"] = (tree.t / "d").string();
+    tree.env["VRLDIAG_DRIVE_C"] = "";
+    Outcome o = tree.run();
+    ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
+    EXPECT_EQ(afterDuplicates(o.report), crlf("\nCould not log MEM output.\n"));
+    EXPECT_TRUE(laterRuns(o).empty());
+}
+
 // Below the walk's stop: from A: the boot drive is C: when it is mapped; with no C: the
 // installation's own drive stays current and nothing is taken from elsewhere.
 TEST(DosConfiguration, BootDriveFromADrive) {
