@@ -1,6 +1,6 @@
 // Option files: "free text NAME {value}" items, scanned from the first byte on every lookup.
 //
-// The file is read in growing blocks into one buffer that is kept between lookups, and the
+// The file is read in large blocks into one buffer that is kept between lookups, and the
 // scan jumps from brace to brace with memchr; the result is the same as reading the file
 // one character at a time.
 #include "support/options.h"
@@ -34,6 +34,7 @@ struct Source {
 Source src;
 
 constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kCompactAt = 16 * kBlock;
 
 // Reads the next block; false at the end of the file.
 bool readMore() {
@@ -166,6 +167,13 @@ void takeValue() {
 // Reads the next item: its name into optionName and its value (see readValue).
 // 1 when an item was read, 0 when the file ended first.
 int nextOption() {
+    // Nothing before the next item is looked at again: in a large file its bytes make room,
+    // so the buffer stays near the size of the largest item.
+    if (src.pos >= kCompactAt) {
+        src.len -= src.pos;
+        std::memmove(src.buf.data(), src.buf.data() + src.pos, src.len);
+        src.pos = 0;
+    }
     for (;;) {
         if (src.pos >= src.len && !readMore()) return 0;
         if (!blankAt(src.pos)) break;

@@ -164,6 +164,16 @@ TEST_F(DosDir, ItemsAcrossReadBlocks) {
     }
 }
 
+TEST_F(DosDir, LargeFile) {
+    std::string file;
+    while (file.size() < (3u << 20)) file += "Filler text F {some ~} value}\r\n";
+    file += "NAME {a~}b~~}\r\nLAST {z}";
+    write("BIG.MSG", file);
+    EXPECT_STREQ(findOptionText("BIG.MSG", "NAME", 200), "a}b~");
+    EXPECT_STREQ(findOption("BIG.MSG", "F"), "value");
+    EXPECT_STREQ(findOption("BIG.MSG", "last"), "z");
+}
+
 struct FatalCase {
     const char* file;
     const char* name;
