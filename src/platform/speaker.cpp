@@ -108,9 +108,11 @@ void sound(unsigned hz, uint64_t us) {
 
 }  // namespace
 
+// A second call closes what the first opened and follows the settings as they are now.
 void speakerInit() {
-    if (started) return;
+    if (started) speakerClose();
     started = true;
+    wavSamples = 0;
     mode = settings().speaker;
     if (mode == SpeakerMode::Auto) {
         deviceFd = ::open(kSpeakerDevice, O_WRONLY | O_CLOEXEC);

@@ -4,7 +4,7 @@
 
 namespace plat {
 
-void speakerInit();
+void speakerInit();   // again: reopens per the settings as they are now
 void speakerClose();  // finishes a WAV file
 // One note: traced "tone HZ MS"; sounds and waits ms (auto), writes it (wav), or returns (off).
 void playTone(unsigned hz, unsigned ms);
