@@ -34,7 +34,7 @@ bool writeAll(int fd, const char* p, std::size_t n) {
 // Appends the whole of one file to an open descriptor.
 bool appendFile(const std::string& host, int outFd) {
     static std::unique_ptr<char[]> buf(new char[kCopyBuffer]);
-    int in = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = openHostFile(host, O_RDONLY);
     if (in < 0) return false;
     bool ok = true;
     while (true) {
@@ -178,8 +178,8 @@ int builtinCopy(const std::string& tail, int outFd) {
     for (std::size_t s = 1; s < sources.size(); ++s)
         lost[s] = !hosts[s].empty() && sameFile(hosts[s], targetHost);
 
-    int flags = O_WRONLY | O_CLOEXEC | (appendInPlace ? O_APPEND : O_CREAT | O_TRUNC);
-    int out = open(targetHost.c_str(), flags, 0666);
+    int flags = O_WRONLY | (appendInPlace ? O_APPEND : O_CREAT | O_TRUNC);
+    int out = openHostFile(targetHost, flags);
     if (out < 0) {
         writeText(outFd, std::string("File creation error\r\n") + kNoneCopied);
         return 1;

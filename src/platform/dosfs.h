@@ -67,6 +67,11 @@ bool wildcardMatch(const char* pattern, const char* name);
 bool findHostEntry(const std::string& hostDir, const std::string& name, std::string& entry,
                    bool need83 = true);
 
+// open(2) for the DOS file services: a regular file, the null device, or a device opened
+// only for writing; a named pipe, or a device to read, fails at once (EACCES) instead of
+// blocking or never ending.
+int openHostFile(const std::string& hostPath, int flags, int mode = 0666);
+
 // Packs a host time stamp (local time) into the DOS date and time forms.
 void packDosTime(long long unixTime, uint16_t* date, uint16_t* time);
 

@@ -292,8 +292,7 @@ int dosSystem(const char* commandLine) {
     if (!cmd.output.empty()) {
         std::string host;
         if (resolvePath(cmd.output.c_str(), host, true))
-            outFd = open(host.c_str(),
-                         O_WRONLY | O_CREAT | O_CLOEXEC | (cmd.append ? O_APPEND : O_TRUNC), 0666);
+            outFd = openHostFile(host, O_WRONLY | O_CREAT | (cmd.append ? O_APPEND : O_TRUNC));
         else
             outFd = -1;
         if (outFd < 0) {
@@ -303,7 +302,7 @@ int dosSystem(const char* commandLine) {
     }
     if (!cmd.input.empty()) {
         std::string host;
-        if (resolvePath(cmd.input.c_str(), host)) inFd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        if (resolvePath(cmd.input.c_str(), host)) inFd = openHostFile(host, O_RDONLY);
         if (inFd < 0) {
             writeText(outFd, "File not found\r\n");
             if (outFd != 1) close(outFd);
@@ -339,7 +338,7 @@ int dosSystem(const char* commandLine) {
                 int fd = 1;
                 std::string host;
                 if (!cmd.output.empty() && resolvePath(cmd.output.c_str(), host, true))
-                    fd = open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+                    fd = openHostFile(host, O_WRONLY | O_CREAT | O_APPEND);
                 writeText(fd < 0 ? 1 : fd, kBadCommand);
                 if (fd > 1) close(fd);
                 status = 1;

@@ -19,7 +19,6 @@ constexpr uint16_t kF1 = 0x3B00, kF6 = 0x4000;
 constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00;
 constexpr uint16_t kPgUp = 0x4900, kPgDn = 0x5100, kHome = 0x4700, kEnd = 0x4F00;
 constexpr int kEscWindowMs = 50;
-constexpr std::size_t kMaxSequence = 64;  // longer escape sequences are dropped unread
 
 // Scan codes of the US keyboard for a to z (Alt-letter gives scan code * 256).
 constexpr uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
@@ -108,7 +107,7 @@ std::size_t decodeOne(const unsigned char* p, std::size_t n, bool fromTerminal, 
                     key = csiKey(b, p1);
                     return i + 1;
                 }
-                if (b < 0x20 || b > 0x3F || i >= kMaxSequence) return i;  // broken: dropped
+                if (b < 0x20 || b > 0x3F) return i;  // broken: what came so far is dropped
                 if (b >= '0' && b <= '9' && firstParam && p1 < 1000) p1 = p1 * 10 + (b - '0');
                 else if (b == ';') firstParam = false;
             }
@@ -117,10 +116,7 @@ std::size_t decodeOne(const unsigned char* p, std::size_t n, bool fromTerminal, 
         if (p[1] == 'O') {
             for (std::size_t i = 2; i < n; ++i) {
                 unsigned char b = p[i];
-                if ((b >= '0' && b <= '9') || b == ';') {
-                    if (i >= kMaxSequence) return i;
-                    continue;
-                }
+                if ((b >= '0' && b <= '9') || b == ';') continue;
                 switch (b) {
                     case 'A': key = kUp; break;
                     case 'B': key = kDown; break;
@@ -217,7 +213,13 @@ void decodePending() {
         auto* p = reinterpret_cast<const unsigned char*>(pending.data());
         std::size_t used = decodeOne(p, pending.size(), isTty, inputEnded, crSeen, key);
         if (used == 0) {
-            if (!isTty) return;  // a pipe: the rest of the sequence is still to come
+            if (!isTty) {
+                // A pipe: the rest may still come, or the input may have ended just here.
+                std::size_t before = pending.size();
+                readInput(0);
+                if (pending.size() != before || inputEnded) continue;
+                return;
+            }
             // A terminal: what does not follow within the window is not part of it.
             std::size_t before = pending.size();
             readInput(kEscWindowMs);

@@ -102,6 +102,23 @@ int textClose(void* cookie) {
 
 }  // namespace
 
+int openHostFile(const std::string& hostPath, int flags, int mode) {
+    int fd = open(hostPath.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat st;
+    // A device may be written (like DOS's own, such as a disk that is full), never read.
+    bool ok = fstat(fd, &st) == 0 &&
+              (S_ISREG(st.st_mode) || hostPath == "/dev/null" ||
+               (S_ISCHR(st.st_mode) && (flags & O_ACCMODE) == O_WRONLY));
+    if (!ok) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 FILE* dosOpen(const char* dosPath, const char* mode) {
     if (!mode || !std::strchr("rwa", mode[0])) {
         errno = EINVAL;
@@ -115,23 +132,18 @@ FILE* dosOpen(const char* dosPath, const char* mode) {
         errno = ENOENT;
         return nullptr;
     }
-    struct stat st;
-    if (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        errno = EACCES;
-        return nullptr;
-    }
     char hostMode[4] = {kind, 0, 0, 0};
     if (plus) hostMode[1] = '+';
-    if (binary) {
-        char withCloexec[5] = {hostMode[0], hostMode[1] ? hostMode[1] : 'e', hostMode[1] ? 'e' : 0, 0, 0};
-        return fopen(host.c_str(), withCloexec);  // a child program does not inherit it
-    }
-
     int flags = plus ? O_RDWR : (kind == 'r' ? O_RDONLY : O_WRONLY);
     if (kind == 'w') flags |= O_CREAT | O_TRUNC;
     if (kind == 'a') flags |= O_CREAT | O_APPEND;
-    int fd = open(host.c_str(), flags | O_CLOEXEC, 0666);
+    int fd = openHostFile(host, flags);
     if (fd < 0) return nullptr;
+    if (binary) {
+        FILE* f = fdopen(fd, hostMode);
+        if (!f) close(fd);
+        return f;
+    }
     TextFile* t = new TextFile;
     t->fd = fd;
     cookie_io_functions_t io = {textRead, textWrite, textSeek, textClose};

@@ -1,5 +1,6 @@
 // DOS file services on the host: names, drives, paths, find order, text streams.
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/xattr.h>
 #include <utime.h>
 
@@ -142,7 +143,9 @@ TEST_F(Machine, ResolvesWithoutRegardToCase) {
         std::string h;
         bool ok = plat::resolvePath(c.dos, h, c.forCreate);
         EXPECT_EQ(ok, c.rel != nullptr) << c.dos;
-        if (ok && c.rel) EXPECT_EQ(h, host(c.rel)) << c.dos;
+        if (ok && c.rel) {
+            EXPECT_EQ(h, host(c.rel)) << c.dos;
+        }
     }
     std::string h;
     EXPECT_TRUE(plat::resolvePath("nul", h, true));
@@ -267,6 +270,35 @@ TEST_F(Machine, FileTimeIsLocalAndPacked) {
         EXPECT_EQ(time, (3 << 11) | (7 << 5) | 20) << mode;
     }
     EXPECT_EQ(e2e::readFile(host("c/inst/VRLKRN.DLL")), "k");  // opened to append, left alone
+}
+
+TEST_F(Machine, PipesAndDevicesAreNoDosFiles) {
+    ASSERT_EQ(mkfifo((tree / "c/inst/PIPE.DLL").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", tree / "c/inst/ZERO.DLL");
+    std::filesystem::create_symlink("/dev/full", tree / "c/inst/FULL.TXT");
+    boot();
+    struct Case {
+        const char* name;
+        const char* mode;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"PIPE.DLL", "rb", false}, {"PIPE.DLL", "rt", false}, {"PIPE.DLL", "wt", false},
+        {"ZERO.DLL", "rb", false}, {"ZERO.DLL", "r+b", false}, {"FULL.TXT", "wt", true},
+        {"NUL", "rt", true},       {"nul.txt", "wb", true},
+    };
+    for (const Case& c : cases) {
+        FILE* f = plat::dosOpen(c.name, c.mode);  // never blocks
+        EXPECT_EQ(f != nullptr, c.opens) << c.name << " " << c.mode;
+        if (f) std::fclose(f);
+    }
+    plat::FindData fd;
+    EXPECT_FALSE(plat::findFirst(fd, "*.DLL", 0));
+    // A write to a full disk fails where the program can see it.
+    FILE* f = plat::dosOpen("FULL.TXT", "wt");
+    ASSERT_NE(f, nullptr);
+    EXPECT_LT(std::fputs("x\n", f), 0);
+    std::fclose(f);
 }
 
 }  // namespace
