@@ -113,6 +113,8 @@ std::string parsePorts(const char* value, Settings& out) {
         std::size_t comma = v.find(',', start);
         std::string item = v.substr(start, comma == std::string::npos ? std::string::npos
                                                                       : comma - start);
+        while (!item.empty() && item.front() == ' ') item.erase(0, 1);
+        while (!item.empty() && item.back() == ' ') item.pop_back();
         UartBank bank;
         std::string err = parseBank(item, bank);
         if (!err.empty()) return err;

@@ -67,7 +67,7 @@ TEST(Settings, BadValuesNameTheirVariable) {
 
 TEST(Settings, PortBanks) {
     Settings s;
-    ASSERT_EQ(parse({{"VRLDIAG_IOPORTS", "3F8=16550A,0x2f8=8250,2E8=16550a:rx,300=16450:ERR,3e0=16550"}}, s), "");
+    ASSERT_EQ(parse({{"VRLDIAG_IOPORTS", "3F8=16550A,0x2f8=8250, 2E8=16550a:rx,300=16450:ERR,3e0=16550"}}, s), "");
     ASSERT_EQ(s.ports, plat::PortMode::Banks);
     ASSERT_EQ(s.banks.size(), 5u);
     struct Want {
