@@ -96,15 +96,16 @@ public:
 
 }  // namespace
 
-BENCHMARK(BM_FullAutoRun)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ReadInputsOnce)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+// The work is in child processes: iterations are counted by the wall clock.
+BENCHMARK(BM_FullAutoRun)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_ReadInputsOnce)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto run = reporter.realTime.find("BM_FullAutoRun/min_time:1.000");
-    auto floor = reporter.realTime.find("BM_ReadInputsOnce/min_time:0.500");
+    auto run = reporter.realTime.find("BM_FullAutoRun/min_time:1.000/real_time");
+    auto floor = reporter.realTime.find("BM_ReadInputsOnce/min_time:0.500/real_time");
     if (run != reporter.realTime.end() && floor != reporter.realTime.end() && floor->second > 0)
         std::printf("full run / reading the inputs once: %.2fx (target at most 5x)\n",
                     run->second / floor->second);
