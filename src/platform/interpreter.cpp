@@ -192,7 +192,8 @@ int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) 
             tcsetpgrp(0, getpid());
             ignoreTtou(false, &saved);
         }
-        int in = inFd >= 0 ? inFd : tty ? 0 : open("/dev/null", O_RDONLY);
+        // The terminal only when it is ours to lend: a child in the background would stop.
+        int in = inFd >= 0 ? inFd : foreground ? 0 : open("/dev/null", O_RDONLY);
         if (in >= 0 && in != 0) dup2(in, 0);
         if (outFd != 1) dup2(outFd, 1);
         signal(SIGINT, SIG_DFL);
@@ -208,7 +209,12 @@ int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) 
         setRunningChild(pid);
         sigprocmask(SIG_SETMASK, &before, nullptr);
         if (foreground) tcsetpgrp(0, pid);
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        // A stopped child (Ctrl-Z) is let go on; one that keeps stopping is ended.
+        for (int stops = 0;;) {
+            pid_t w = waitpid(pid, &status, WUNTRACED);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0 || !WIFSTOPPED(status)) break;
+            kill(-pid, ++stops < 100 ? SIGCONT : SIGKILL);
         }
         setRunningChild(0);
         if (foreground) {

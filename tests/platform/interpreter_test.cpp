@@ -163,6 +163,13 @@ TEST_F(Interp, HostScriptRunsWithArgumentsAndRedirection) {
     EXPECT_EQ(file("c/inst/out.txt"), "Bad command or file name\r\n");
 }
 
+TEST_F(Interp, AStoppedChildIsLetGoOn) {
+    tree.write("c/inst/STOPS.SH", "#!/bin/sh\nkill -STOP $$\necho resumed\n");
+    ASSERT_EQ(chmod((tree / "c/inst/STOPS.SH").c_str(), 0755), 0);
+    EXPECT_EQ(run("STOPS.SH < nul > out.txt"), 0);
+    EXPECT_EQ(file("c/inst/out.txt"), "resumed\n");
+}
+
 TEST_F(Interp, EveryLineIsTracedFirst) {
     plat::traceOpen((tree / "trace").c_str());
     run("ver > nul");
