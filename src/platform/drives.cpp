@@ -87,6 +87,9 @@ bool splitDosPath(const char* text, DosPath& out) {
     for (; i <= s.size(); ++i) {
         if (i == s.size() || s[i] == '\\' || s[i] == '/') {
             part = trimBlanks(part);
+            // "NAME." is NAME, as DOS reads an empty extension.
+            if (part.size() > 1 && part.find('.') == part.size() - 1)
+                part.pop_back();
             if (!part.empty()) out.parts.push_back(part);
             part.clear();
         } else {

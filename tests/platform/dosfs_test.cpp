@@ -132,6 +132,8 @@ TEST_F(Machine, ResolvesWithoutRegardToCase) {
         {"..\\DOS\\MEM.EXE", false, "c/Dos/Mem.Exe"},
         {"C:", false, "c/inst"},
         {"new.txt", true, "c/inst/new.txt"},            // created as given
+        {"NOEXT.", true, "c/inst/NOEXT"},              // an empty extension is none
+        {"qxserv.cfg.", false, nullptr},
         {"New File.txt", true, nullptr},               // no 8.3 name
         {"new.txt", false, nullptr},
         {"\\NODIR\\new.txt", true, nullptr},
