@@ -82,7 +82,11 @@ struct FatalCase {
     uint8_t outerAttr = 0xDE, innerAttr = 0x4E, insideAttr = 0x4F;
 };
 
-void secondError(const char*) { fatalError("second %d", 2); }
+void secondError(const char* name) {
+    if (std::strcmp(name, "VRLCAT.OUT") != 0) _exit(5);
+    fatalError("second %d", 2);
+}
+void memoryGone(const char*) { outOfMemory(); }
 
 const std::vector<FatalCase>& cases() {
     static const std::vector<FatalCase> all = {
@@ -122,6 +126,13 @@ const std::vector<FatalCase>& cases() {
          {{11, "first"},
           {12, "                One moment please..."},
           {13, "         \x10\x10\x10 YOU SHOULD REBOOT YOUR COMPUTER \x11\x11\x11"}}},
+        {"memory exhausted while the first error is shown",
+         [] {
+             afterLogHook = memoryGone;
+             fatalError("first");
+         },
+         1, false, 80, "\r\n" + kStamp + " first\r\n",
+         {{13, "         \x10\x10\x10 YOU SHOULD REBOOT YOUR COMPUTER \x11\x11\x11"}}},
     };
     return all;
 }
