@@ -166,10 +166,8 @@ void ignoreTtou(bool ignore, struct sigaction* saved) {
 int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) {
     bool tty = isatty(0) != 0;
     bool foreground = tty && tcgetpgrp(0) == getpgrp();
-    if (tty) {
-        keyboardRestore();
-        screenSuspend();
-    }
+    screenSuspend();  // the terminal, if the screen is drawn on one, in its normal state
+    if (tty) keyboardRestore();
     std::vector<std::string> argStore;
     argStore.push_back(cmd.command);
     for (const std::string& a : cmd.args) argStore.push_back(a);
