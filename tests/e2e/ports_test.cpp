@@ -1,4 +1,4 @@
-// The registers the port probing touches, in order, and the registration number.
+// The registers the port probing touches, in order, and the port lines of the setup.
 #include <gtest/gtest.h>
 
 #include "install.h"
@@ -20,17 +20,17 @@ TEST(Ports, RegisterAccessesInOrder) {
         "in 03FD 60", "out 03FA 01", "in 03FA C1",
         // 8250 at 2F8: FIFOs never show
         "in 02FD 60", "out 02FA 01", "in 02FA 01",
-        // nothing at 3E8 and 2E8: one read each, no write
-        "in 03ED FF", "in 02ED FF"};
+        // nothing at 3E8, and a line error at 2E8: one read each, no write
+        "in 03ED FF", "in 02ED 62"};
     std::vector<std::string> withSetup = standard;
     for (const char* l : {"in 02A5 FF", "in 02AD 61", "out 02AA 01", "in 02AA 81", "in 02B5 FF"})
         withSetup.push_back(l);
     const Case cases[] = {
-        {"standard ports only", {}, "3F8=16550A,2F8=8250", false, standard},
+        {"standard ports only", {}, "3F8=16550A,2F8=8250,2E8=16550A:err", false, standard},
         {"a MULTI group of three channels at 2A0, an EQXSST group not probed",
          {{"GROUP1", "MODEM"}, {"NUMBR1", "3"}, {"ADDR1", "2A0"}, {"HTYPE1", "MULTI"}, {"CHOFF1", "8"},
           {"GROUP2", "SERIAL"}, {"NUMBR2", "2"}, {"ADDR2", "300"}, {"HTYPE2", "EQXSST"}},
-         "3F8=16550A,2F8=8250,2A8=16550:rx", false, withSetup},
+         "3F8=16550A,2F8=8250,2E8=16550A:err,2A8=16550:rx", false, withSetup},
         {"nt server touches no port", {{"GROUP1", "MODEM"}, {"NUMBR1", "1"}, {"ADDR1", "3F8"}, {"HTYPE1", "SINGLE"}},
          "3F8=16550A", true, {}},
     };
@@ -72,42 +72,6 @@ TEST(Ports, SetupPortLines) {
         "\nUART not detected at 0007, but defined.\n\n");
     EXPECT_TRUE(contains(o.report, want)) << o.report;
     EXPECT_TRUE(contains(o.report, e2e::crlf("\nUART detected at 03E8 -\tNon-16550.\n\n")));
-}
-
-TEST(SystemInformation, RegistrationNumber) {
-    struct Case {
-        const char* name;
-        std::string library;   // "" for no file
-        std::string number;    // expected number, or
-        std::string fatal;     // the fatal message
-    };
-    const Case cases[] = {
-        {"tag then eight digits", std::string("\x01\x02ReG#12345678more", 18), "12345678", ""},
-        {"first of two tags", "ReG#AAAAAAAAReG#BBBBBBBB", "AAAAAAAA", ""},
-        {"zero among the eight", std::string("ReG#12\x00" "45678", 12), "12", ""},
-        {"R before the tag breaks the match", "xRReG#12345678", "", "GETRNO: Cannot locate registration number."},
-        {"a later tag after a broken one", "RReG#11111111 ReG#22222222", "22222222", ""},
-        {"case of the tag counts", "REG#12345678", "", "GETRNO: Cannot locate registration number."},
-        {"five bytes after the tag", "ReG#12345", "", "GETRNO: Error reading VRLBASE.DLL!"},
-        {"no library", "", "", "GETRNO: Error opening VRLBASE.DLL for input."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        e2e::TempTree t;
-        t.write("QXSERV.DOS", "");
-        t.write("QXSZORVA.MSG", inst::optionFile({}));
-        if (!c.library.empty()) t.write("VRLBASE.DLL", c.library);
-        inst::Outcome o = inst::runAuto(t);
-        if (c.fatal.empty()) {
-            EXPECT_EQ(o.result.exitCode, 0);
-            EXPECT_TRUE(contains(o.report, "\r\nRegistration Number: " + c.number + "\r\n"));
-        } else {
-            EXPECT_EQ(o.result.exitCode, 90);
-            EXPECT_TRUE(contains(e2e::readFile(t / "VRLCAT.OUT"), c.fatal));
-            // The report holds its head and the method line, and nothing of the section.
-            EXPECT_EQ(o.report, e2e::crlf(inst::head()));
-        }
-    }
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+// The system information block: the registration number and the system name.
+#include <gtest/gtest.h>
+
+#include "install.h"
+
+namespace {
+
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+TEST(SystemInformation, RegistrationNumber) {
+    struct Case {
+        const char* name;
+        std::string library;   // "" for no file
+        std::string number;    // expected number, or
+        std::string fatal;     // the fatal message
+    };
+    const Case cases[] = {
+        {"tag then eight digits", std::string("\x01\x02ReG#12345678more", 18), "12345678", ""},
+        {"first of two tags", "ReG#AAAAAAAAReG#BBBBBBBB", "AAAAAAAA", ""},
+        {"zero among the eight", std::string("ReG#12\x00" "45678", 12), "12", ""},
+        {"R before the tag breaks the match", "xRReG#12345678", "", "GETRNO: Cannot locate registration number."},
+        {"a later tag after a broken one", "RReG#11111111 ReG#22222222", "22222222", ""},
+        {"case of the tag counts", "REG#12345678", "", "GETRNO: Cannot locate registration number."},
+        {"five bytes after the tag", "ReG#12345", "", "GETRNO: Error reading VRLBASE.DLL!"},
+        {"no library", "", "", "GETRNO: Error opening VRLBASE.DLL for input."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::TempTree t;
+        t.write("QXSERV.DOS", "");
+        t.write("QXSZORVA.MSG", inst::optionFile({}));
+        if (!c.library.empty()) t.write("VRLBASE.DLL", c.library);
+        inst::Outcome o = inst::runAuto(t);
+        if (c.fatal.empty()) {
+            EXPECT_EQ(o.result.exitCode, 0);
+            EXPECT_TRUE(contains(o.report, "\r\nRegistration Number: " + c.number + "\r\n"));
+        } else {
+            EXPECT_EQ(o.result.exitCode, 90);
+            EXPECT_TRUE(contains(e2e::readFile(t / "VRLCAT.OUT"), c.fatal));
+            // The report holds its head and the method line, and nothing of the section.
+            EXPECT_EQ(o.report, e2e::crlf(inst::head()));
+        }
+    }
+}
+
+TEST(SystemInformation, SystemName) {
+    const std::string long60 = "The Sixty Character System Name Of A Very Big Board, Uptown.";
+    struct Case {
+        const char* name;
+        std::vector<inst::Opt> options;
+        std::string shown;
+    };
+    const Case cases[] = {
+        // The value buffer already holds 200 bytes from the colour lookup at start-up.
+        {"sixty characters, written whole", {{"CRT", "COLOR"}, {"BBSTTL", long60}}, long60},
+        {"the whole value, not its last word", {{"BBSTTL", "  Two  Words "}}, "  Two  Words "},
+        {"missing", {{"CRT", "MONO"}}, "(null)"},
+        {"empty", {{"BBSTTL", ""}}, ""},
+    };
+    ASSERT_EQ(long60.size(), 60u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::TempTree t;
+        t.write("QXSERV.DOS", "");
+        t.write("QXSZORVA.MSG", inst::optionFile(c.options));
+        t.write("VRLBASE.DLL", inst::baseLibrary());
+        inst::Outcome o = inst::runAuto(t);
+        EXPECT_EQ(o.result.exitCode, 0);
+        EXPECT_TRUE(contains(o.report, "\r\n        System Name: " + c.shown + "\r\nRegistration Number: "))
+            << o.report.substr(0, 400);
+    }
+}
+
+}  // namespace
