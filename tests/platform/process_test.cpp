@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 
 #include <functional>
 
@@ -124,6 +125,55 @@ TEST(Process, PipedKeysThenEscAtTheEnd) {
         },
         {}, (t / "keys").string());
     EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A terminal on standard input: raw for the run, restored after; Alt-letter and a lone Esc.
+TEST(Process, TerminalKeysAndModes) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string slave = ptsname(master);
+    int sync[2];
+    ASSERT_EQ(pipe(sync), 0);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0) _exit(10);
+        dup2(fd, 0);
+        plat::keyboardInit();
+        struct termios t;
+        tcgetattr(0, &t);
+        if (t.c_lflag & (ICANON | ECHO)) _exit(11);
+        if (!(t.c_lflag & ISIG)) _exit(12);  // Ctrl-C still interrupts
+        if (write(sync[1], "R", 1) != 1) _exit(13);
+        if (plat::readKeyCode() != 0x2D00) _exit(14);  // ESC x together: Alt-X
+        if (plat::readKeyCode() != 'q') _exit(15);
+        if (plat::readKeyCode() != 0x0D) _exit(16);
+        if (write(sync[1], "N", 1) != 1) _exit(17);
+        if (plat::readKeyCode() != 0x1B) _exit(18);  // nothing follows: Esc
+        plat::keyboardRestore();
+        tcgetattr(0, &t);
+        if (!(t.c_lflag & ICANON)) _exit(19);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(sync[0], &c, 1), 1);
+    ASSERT_EQ(write(master, "\x1bxq\r", 4), 4);
+    ASSERT_EQ(read(sync[0], &c, 1), 1);
+    ASSERT_EQ(write(master, "\x1b", 1), 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    close(master);
+    close(sync[0]);
+    close(sync[1]);
 }
 
 }  // namespace
