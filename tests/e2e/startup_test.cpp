@@ -93,9 +93,8 @@ TEST(Startup, CompletedRunPlaysTheTuneAndExitsZero) {
 
 TEST(Startup, EscBeforeTheFirstCheckEndsWithTheNote) {
     e2e::TempTree t = dosServer();
-    // The Esc has a key after it, so the pipe's decoder tells it from an escape sequence
-    // without waiting for the end of the input.
-    inst::Outcome o = inst::runAuto(t, {}, "\x1bq");
+    // A lone Esc, the last byte of the piped input.
+    inst::Outcome o = inst::runAuto(t, {}, "\x1b");
     EXPECT_EQ(o.result.exitCode, 0);
     EXPECT_EQ(o.report, e2e::crlf(inst::head() + "\n\n*** Output terminated by user ***\n\n"));
     EXPECT_EQ(inst::traceOf(o, {"tone"}).size(), 0u);
