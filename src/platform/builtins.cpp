@@ -73,7 +73,7 @@ std::vector<std::string> copyWords(const std::string& tail) {
         } else if (c == '/') {
             flush();
             inSwitch = true;
-            cur = "/";
+            cur.push_back('/');  // flush() left it empty
         } else {
             cur += c;
         }
