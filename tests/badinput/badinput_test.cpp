@@ -272,6 +272,12 @@ std::vector<RunCase> runCases() {
                      false,
                      fatal("Option name \"ABCDEFGH...\" is too long in the .MSG file"),
                      nullptr});
+    cases.push_back({"main option file a directory",
+                     [](Install& in) {
+                         fs::remove(in.dir / "QXSZORVA.MSG");
+                         in.mkdir("QXSZORVA.MSG");
+                     },
+                     false, fatal("Fatal Error - QXSZORVA.MSG not found!"), nullptr});
     cases.push_back({"main option file missing, VRLCAT.OUT a directory",
                      [](Install& in) {
                          fs::remove(in.dir / "QXSZORVA.MSG");
@@ -316,6 +322,8 @@ std::vector<RunCase> runCases() {
                          in.put("OK.TQD", descriptor("SEEN.SH", true));
                          in.put("LONGNAMED.TQD", descriptor("UNSEEN.SH", true));
                          in.put("two.dots.tqd", descriptor("UNSEEN.SH", true));
+                         in.put("\xc3\x89T\xc3\x89.TQD", descriptor("UNSEEN.SH", true));
+                         in.put("SPACE.TQD ", descriptor("UNSEEN.SH", true));
                          in.mkdir("DIR.TQD");
                          // One DOS name for both: the first in byte order is the one seen.
                          putTool(in, "SEEN2.SH");
@@ -548,6 +556,27 @@ TEST(ClosedDescriptors, RunCompletesAndWritesTheReport) {
         bad::Snapshot before = drives(in);
         Outcome r = bad::launch(l);
         checkRun(in, r, before, completed({"Registration Number: 12345678\r\n"}));
+    }
+}
+
+// The search path is printed whole however long it is, and as "(null)" when unset.
+TEST(Environment, SearchPathExtremes) {
+    std::string longPath = "/usr/bin:/bin";
+    while (longPath.size() < 5000) longPath += ":/opt/a%s%n/bin";
+    struct Row { const char* name; bool unset; std::string path; std::string line; };
+    const std::vector<Row> rows = {
+        {"5000 characters", false, longPath, "               Path: " + longPath + "\r\n"},
+        {"unset", true, "", "               Path: (null)\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Install in;
+        Launch l = baseLaunch(in);
+        if (row.unset) l.unset.push_back("PATH");
+        else l.env["PATH"] = row.path;
+        bad::Snapshot before = drives(in);
+        Outcome r = bad::launch(l);
+        checkRun(in, r, before, completed({row.line}));
     }
 }
 
