@@ -1,6 +1,9 @@
 // The VRLDIAG_* settings: good values, bad values and the exit on a bad one.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#endif
 
 #include <map>
 
@@ -151,6 +154,28 @@ TEST(Settings, ProgramTouchesNoFileOnABadSetting) {
     EXPECT_NE(res.err.find("vrldiag: VRLDIAG_IOPORTS: "), std::string::npos) << res.err;
     EXPECT_FALSE(e2e::exists(t / "trace.txt"));
     EXPECT_FALSE(e2e::exists(t / "screen.bin"));
+    EXPECT_FALSE(e2e::exists(t / "VRLDIAG.TXT"));
+}
+
+// Where neither ioperm nor /dev/port can be had, "hardware" ends the program at start.
+TEST(Settings, HardwarePortsWithoutAccessExitWithCodeTwo) {
+    if (access("/dev/port", F_OK) == 0) GTEST_SKIP() << "this machine has /dev/port";
+#if defined(__x86_64__) || defined(__i386__)
+    if (ioperm(0x80, 1, 1) == 0) {
+        ioperm(0x80, 1, 0);
+        GTEST_SKIP() << "this machine grants ioperm";
+    }
+#endif
+    e2e::TempTree t;
+    e2e::Run r;
+    r.program = VRLDIAG_BIN;
+    r.cwd = t.root;
+    r.env = {{"VRLDIAG_IOPORTS", "hardware"}};
+    e2e::Result res = e2e::run(r);
+    EXPECT_EQ(res.exitCode, 2);
+    EXPECT_NE(res.err.find("vrldiag: VRLDIAG_IOPORTS=hardware: no port access (needs ioperm or /dev/port)"),
+              std::string::npos)
+        << res.err;
     EXPECT_FALSE(e2e::exists(t / "VRLDIAG.TXT"));
 }
 
