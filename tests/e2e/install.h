@@ -63,6 +63,8 @@ inline Outcome runAuto(const TempTree& t, const std::map<std::string, std::strin
              {"VRLDIAG_DOSBOX", "off"},
              {"VRLDIAG_TRACE", (side / "trace.txt").string()},
              {"VRLDIAG_SCREEN_DUMP", (side / "screen.bin").string()}};
+    // The child reads local time as this process does (VRLKRN.DLL's stamp).
+    if (const char* tz = getenv("TZ")) r.env["TZ"] = tz;
     for (const auto& [k, v] : extraEnv) r.env[k] = v;
     r.stdinBytes = keys;
     r.timeoutSeconds = 60;
