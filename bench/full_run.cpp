@@ -1,13 +1,16 @@
 // The whole Auto run of the demo installation, against the floor of reading every file
-// the run reads once (one `cat` of them all). Prints the ratio of the two.
+// the run reads once (one `cat` of them all). Prints the ratio of the two, and the peak
+// heap of one run as massif measures it, less that of the program stopped at its start.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -94,6 +97,42 @@ public:
     }
 };
 
+// Peak heap bytes (useful heap) of one run under massif, or -1 without valgrind.
+long peakHeap(const DemoCopy& d, const std::map<std::string, std::string>& env) {
+    fs::path out = d.root / "massif.out";
+    std::error_code ec;
+    fs::remove(out, ec);
+    int rc = runProgram({"valgrind", "--tool=massif", "--massif-out-file=" + out.string(), VRLDIAG_BIN},
+                        d.root, env);
+    std::ifstream in(out);
+    if (rc == 127 || !in) return -1;
+    long peak = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("mem_heap_B=", 0) == 0) peak = std::max(peak, std::stol(line.substr(11)));
+    fs::remove(out, ec);
+    return peak;
+}
+
+void reportHeap() {
+    DemoCopy& d = demo();
+    std::map<std::string, std::string> env = {
+        {"VRLDIAG_DRIVE_C", (d.root / "drive_c").string()},
+        {"VRLDIAG_IOPORTS", "3F8=16550A,2F8=8250,2A8=16550A"},
+        {"VRLDIAG_SPEAKER", "off"},
+        {"VRLDIAG_DOSBOX", "off"},
+    };
+    long run = peakHeap(d, env);
+    // The same program stopped by a bad setting before any work: the runtime's own heap.
+    env["VRLDIAG_VIDEO_MODE"] = "5";
+    long empty = peakHeap(d, env);
+    if (run < 0 || empty < 0) {
+        std::printf("peak heap: valgrind not available\n");
+        return;
+    }
+    std::printf("peak heap of one run: %ld bytes over the empty start (%ld - %ld; target under 65536)\n",
+                run - empty, run, empty);
+}
+
 }  // namespace
 
 // The work is in child processes: iterations are counted by the wall clock.
@@ -109,6 +148,7 @@ int main(int argc, char** argv) {
     if (run != reporter.realTime.end() && floor != reporter.realTime.end() && floor->second > 0)
         std::printf("full run / reading the inputs once: %.2fx (target at most 5x)\n",
                     run->second / floor->second);
+    reportHeap();
     benchmark::Shutdown();
     return 0;
 }
