@@ -203,4 +203,25 @@ TEST(Report, InstallationsGiveTheirReports) {
     }
 }
 
+TEST(Report, ManualRunOfOneSectionHoldsOnlyItsBlock) {
+    e2e::TempTree t;
+    t.write("QXSERV.DOS", "");
+    t.write("QXSZORVA.MSG", inst::optionFile({{"BBSTTL", "Menu Board"}}));
+    t.write("VRLBASE.DLL", inst::baseLibrary());
+    // Past the first pass's message: mark none, mark DOS Configuration, run, dismiss, leave.
+    std::string keys = "x\x1b[20~";
+    for (int i = 0; i < 5; ++i) keys += "\x1b[B";
+    keys += " \x1b[21~x\x1b";
+    inst::Outcome o = inst::runAuto(t, {}, keys, VRLDIAG_MANUAL_BIN);
+    ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
+    const std::string head = e2e::crlf(
+        "Vorlanic Tarnhollow Diagnostic V2.0 Rev 4, 09/08/97 - LOG\n" + std::string(60, '-') +
+        "\n\nDiagnostic Method: Manual");
+    EXPECT_EQ(o.report.substr(0, head.size()), head);
+    for (const char* absent : {"System Information", "Hardware Setup", "Standard ports", "Miscellaneous Options",
+                               "Internet", "terminated by user"})
+        EXPECT_EQ(o.report.find(absent), std::string::npos) << absent;
+    EXPECT_NE(o.report.find("Could not log MEM output."), std::string::npos);
+}
+
 }  // namespace
