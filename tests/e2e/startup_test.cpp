@@ -117,6 +117,17 @@ TEST(Startup, OtherKeysAreDroppedOnePerCheck) {
     EXPECT_EQ(inst::traceOf(o, {"tone"}).size(), 0u);
 }
 
+TEST(Startup, EscOnceTheReportIsClosedLeavesNoNote) {
+    e2e::TempTree t = dosServer();
+    // Eleven checks come before the last block's first one: 2 + 2 + 3 + 2 + 2.
+    inst::Outcome o = inst::runAuto(t, {}, std::string(11, 'k') + "\x1b");
+    EXPECT_EQ(o.result.exitCode, 0);
+    EXPECT_NE(o.report.find("Miscellaneous Options"), std::string::npos);
+    EXPECT_EQ(o.report.find("terminated by user"), std::string::npos);
+    EXPECT_EQ(o.report.find("Duplicate"), std::string::npos);  // the last block never ran
+    EXPECT_EQ(inst::traceOf(o, {"tone"}).size(), 0u);
+}
+
 TEST(Startup, ReportThatCannotBeWrittenIsAFatalError) {
     e2e::TempTree t = dosServer();
     std::error_code ec;
