@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (i == size || data[i] == 0xFF) {
             FILE* out = std::fopen(("F" + std::to_string(files) + ".TQD").c_str(), "wb");
             if (!out) std::abort();
-            std::fwrite(data + start, 1, i - start, out);
+            if (i > start) std::fwrite(data + start, 1, i - start, out);
             std::fclose(out);
             ++files;
             start = i + 1;
