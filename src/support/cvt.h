@@ -18,6 +18,13 @@ using CvtConverter = void (*)(const uint8_t* src, uint8_t* dst, int16_t* consume
                               int16_t* produced, int16_t count, int16_t size,
                               uint32_t type, int16_t mode);
 
+// Sizes, counts and offsets are 16-bit: no record exceeds 32767 bytes. A conversion that
+// would read outside the source's bytes, write outside the target, nest substructures more
+// than 32 deep, or repeat an unlimited substructure whose element consumes nothing returns 0.
+// cvtData, cvtp2u and cvtu2p write at most the record the list describes for the data given:
+// the largest offset plus field size of an unpacked target, the sum of the fields of a
+// packed one; the target must hold that much. cvtDataIP writes at most capacity bytes back
+// and returns the whole result's size, which may be larger.
 int16_t cvtData(const void* source, void* target, int16_t size, const CvtField* list,
                 uint16_t sourceFormat, uint16_t targetFormat);
 int16_t cvtDataIP(void* buffer, int16_t size, int16_t capacity, const CvtField* list,
@@ -26,6 +33,9 @@ int16_t cvtp2u(const uint8_t* packed, uint8_t* unpacked, int16_t available, cons
                int16_t mode, int16_t* consumed);
 int16_t cvtu2p(const uint8_t* unpacked, uint8_t* packed, int16_t available, const CvtField* list,
                int16_t mode, int16_t* consumed);
+// 0, or -3 for a code above 39, -2 without a converter or with a size below 1, -1 when the
+// slot is taken and replace is 0. A converter must consume and produce at most count * size
+// bytes (the built-in text converter one less on one side).
 int cvtRegister(uint32_t type, CvtConverter converter, int16_t size, int replace);
 int16_t cvtMode(uint16_t sourceFormat, uint16_t targetFormat);
 
