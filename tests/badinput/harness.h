@@ -123,6 +123,7 @@ inline Outcome launch(const Launch& l) {
     envp.push_back(nullptr);
 
     pid_t pid = fork();
+    if (pid < 0) return res;  // exitCode stays -1
     if (pid == 0) {
         if (chdir(l.cwd.c_str()) != 0) _exit(127);
         int in = open(inPath.c_str(), O_RDONLY);
