@@ -543,19 +543,41 @@ TEST(BadSettings, HardwarePortsWithoutAccess) {
 
 // --- standard descriptors
 
-TEST(ClosedDescriptors, RunCompletesAndWritesTheReport) {
+// A closed descriptor is opened on /dev/null, so no file the program or a tool opens later
+// takes its number: the report is the one an ordinary run writes.
+TEST(ClosedDescriptors, RunCompletesAndWritesTheSameReport) {
+    auto setUp = [](Install& in) {
+        putTool(in, "NOISY.SH", "echo to-stdout; echo to-stderr >&2\n");
+        in.put("NOISY.TQD", descriptor("NOISY.SH", true));
+    };
+    // The date and time lines differ from run to run.
+    auto steady = [](std::string rep) {
+        static const std::regex clock(R"((Date|Time): [0-9/:]+)");
+        return std::regex_replace(rep, clock, "$1: -");
+    };
+    Install plain;
+    setUp(plain);
+    Outcome ref = bad::launch(baseLaunch(plain));
+    ASSERT_EQ(ref.exitCode, 0);
+    std::string expected = steady(plain.report());
+    ASSERT_NE(expected.find("Registration Number: 12345678\r\n"), std::string::npos);
+
     struct Row { bool in, out, err; };
-    for (Row row : {Row{true, false, false}, Row{false, true, false}, Row{true, true, true}}) {
+    for (Row row : {Row{true, false, false}, Row{false, true, false}, Row{false, false, true},
+                    Row{true, true, true}}) {
         SCOPED_TRACE(std::string("closed:") + (row.in ? " stdin" : "") + (row.out ? " stdout" : "") +
                      (row.err ? " stderr" : ""));
         Install in;
+        setUp(in);
         Launch l = baseLaunch(in);
         l.closeIn = row.in;
         l.closeOut = row.out;
         l.closeErr = row.err;
         bad::Snapshot before = drives(in);
         Outcome r = bad::launch(l);
-        checkRun(in, r, before, completed({"Registration Number: 12345678\r\n"}));
+        checkRun(in, r, before, completed());
+        EXPECT_TRUE(toolRan(in, "NOISY.SH"));
+        EXPECT_EQ(steady(in.report()), expected);
     }
 }
 
