@@ -2,21 +2,22 @@
 #include "platform/builtins.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <vector>
 
+#include "platform/dircache.h"
 #include "platform/dosfs.h"
 
 namespace plat {
 
 namespace {
 
-constexpr std::size_t kCopyBuffer = 1 << 20;
+constexpr std::size_t kCopyBuffer = 16384;
 const char* const kCopied = "        1 file(s) copied\r\n";
 const char* const kNoneCopied = "        0 file(s) copied\r\n";
 
@@ -31,18 +32,28 @@ bool writeAll(int fd, const char* p, std::size_t n) {
     return true;
 }
 
-// Appends the whole of one file to an open descriptor.
+// Appends the whole of one file to an open descriptor: in the kernel where it can copy
+// between the two, else through a buffer of its own (no heap, no process).
 bool appendFile(const std::string& host, int outFd) {
-    static std::unique_ptr<char[]> buf(new char[kCopyBuffer]);
+    static char buf[kCopyBuffer];
     int in = openHostFile(host, O_RDONLY);
     if (in < 0) return false;
-    bool ok = true;
+    bool ok = true, inKernel = true;
+    while (inKernel) {
+        ssize_t n = copy_file_range(in, nullptr, outFd, nullptr, 1 << 30, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) {
+            close(in);
+            return true;
+        }
+        if (n < 0) inKernel = false;  // not between these two: the positions stand where they were
+    }
     while (true) {
-        ssize_t r = read(in, buf.get(), kCopyBuffer);
+        ssize_t r = read(in, buf, sizeof buf);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) ok = false;
         if (r <= 0) break;
-        if (!writeAll(outFd, buf.get(), static_cast<std::size_t>(r))) {
+        if (!writeAll(outFd, buf, static_cast<std::size_t>(r))) {
             ok = false;
             break;
         }
@@ -178,8 +189,17 @@ int builtinCopy(const std::string& tail, int outFd) {
     for (std::size_t s = 1; s < sources.size(); ++s)
         lost[s] = !hosts[s].empty() && sameFile(hosts[s], targetHost);
 
-    int flags = O_WRONLY | (appendInPlace ? O_APPEND : O_CREAT | O_TRUNC);
+    // Appending goes from the end the file has now (not O_APPEND: the kernel's copy
+    // between files refuses a target opened so); nothing else writes it meanwhile.
+    int flags = O_WRONLY | (appendInPlace ? 0 : O_CREAT | O_TRUNC);
+    struct stat before;
+    bool isNew = !appendInPlace && stat(targetHost.c_str(), &before) != 0;
     int out = openHostFile(targetHost, flags);
+    if (isNew) dirCacheForgetParent(targetHost);
+    if (out >= 0 && appendInPlace && lseek(out, 0, SEEK_END) < 0) {
+        close(out);
+        out = -1;
+    }
     if (out < 0) {
         writeText(outFd, std::string("File creation error\r\n") + kNoneCopied);
         return 1;
@@ -213,7 +233,9 @@ int builtinDel(const std::string& tail, int outFd) {
         writeText(outFd, "File not found\r\n");
         return 1;
     }
-    if (unlink(host.c_str()) != 0) {
+    int gone = unlink(host.c_str());
+    dirCacheForgetParent(host);
+    if (gone != 0) {
         writeText(outFd, "Access denied\r\n");
         return 1;
     }

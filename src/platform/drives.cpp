@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dircache.h"
 #include "platform/dosfs.h"
 #include "platform/settings.h"
 
@@ -99,6 +100,26 @@ bool splitDosPath(const char* text, DosPath& out) {
     return true;
 }
 
+// The host entry DOS finds for name in dir (the first in byte order of those that differ
+// only in case): 1 found, 0 not there, -1 the directory cannot be listed.
+int lookupEntry(const std::string& dir, const std::string& name, bool need83, std::string& entry,
+                unsigned char& type) {
+    bool found = false;
+    auto match = [&](const DirEntryView& e) {
+        if (e.length != name.size() || (need83 && !e.valid83)) return true;
+        for (std::size_t i = 0; i < e.length; ++i)
+            if (upper(e.name[i]) != upper(name[i])) return true;
+        if (!found || std::strcmp(e.name, entry.c_str()) < 0) {
+            entry.assign(e.name, e.length);
+            type = e.type;
+        }
+        found = true;
+        return true;
+    };
+    if (!dirEach(dir, match)) return -1;
+    return found ? 1 : 0;
+}
+
 bool isNulDevice(const std::string& part) {
     std::string base = upperText(part.substr(0, part.find('.')));
     return base == "NUL";
@@ -119,10 +140,16 @@ bool walk(const DosPath& p, std::vector<std::string>& comps, bool lastMayBeNew) 
         }
         if (!isValid83(part.c_str())) return false;
         std::string dir = hostJoin(roots[p.drive], comps), entry;
-        if (findHostEntry(dir, part, entry)) {
+        unsigned char type = DT_UNKNOWN;
+        int found = lookupEntry(dir, part, true, entry, type);
+        if (found > 0) {
             comps.push_back(entry);
-            if (!last && !isDirectory(hostJoin(roots[p.drive], comps))) return false;
-        } else if (last && lastMayBeNew && isDirectory(dir)) {
+            // The listing's type answers for a plain directory; a link is followed.
+            if (!last && type != DT_DIR &&
+                ((type != DT_UNKNOWN && type != DT_LNK) ||
+                 !isDirectory(hostJoin(roots[p.drive], comps))))
+                return false;
+        } else if (last && lastMayBeNew && (found == 0 || isDirectory(dir))) {
             comps.push_back(part);
         } else {
             return false;
@@ -155,21 +182,8 @@ bool isValid83(const char* name) {
 
 bool findHostEntry(const std::string& hostDir, const std::string& name, std::string& entry,
                    bool need83) {
-    DIR* d = opendir(hostDir.c_str());
-    if (!d) return false;
-    std::string want = upperText(name), best;
-    bool found = false;
-    while (dirent* e = readdir(d)) {
-        const char* n = e->d_name;
-        if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
-        if (need83 && !isValid83(n)) continue;
-        if (std::strlen(n) != want.size() || upperText(n) != want) continue;
-        if (!found || std::strcmp(n, best.c_str()) < 0) best = n;
-        found = true;
-    }
-    closedir(d);
-    if (found) entry = best;
-    return found;
+    unsigned char type;
+    return lookupEntry(hostDir, name, need83, entry, type) > 0;
 }
 
 void initDrives() {

@@ -1,5 +1,4 @@
 // Find-first/find-next, DOS wildcards and the DOS attributes of host files.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -10,8 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <set>
 
+#include "platform/dircache.h"
 #include "platform/dosfs.h"
 
 namespace plat {
@@ -159,34 +158,28 @@ bool findFirst(FindData& fd, const char* pattern, int attrMask) {
     std::string namePart = cut == std::string::npos ? pat : pat.substr(cut + 1);
     if (namePart.empty()) return false;
     if (!resolvePath(dirPart.c_str(), fd.dir)) return false;
-    DIR* d = opendir(fd.dir.c_str());
-    if (!d) return false;
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d))
-        if (isValid83(e->d_name)) names.push_back(e->d_name);
-    closedir(d);
-    // Byte order of the host names puts the first of two case twins first.
-    std::sort(names.begin(), names.end());
     std::vector<std::pair<std::string, std::string>> hits;  // upper-cased name, host name
-    std::set<std::string> seen;
-    uint8_t hidden = static_cast<uint8_t>((ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~attrMask);
-    for (const std::string& n : names) {
-        std::string up = n;
+    auto take = [&](const DirEntryView& e) {
+        if (!e.valid83 || !wildcardMatch(namePart.c_str(), e.name)) return true;
+        std::string up(e.name, e.length);
         for (char& c : up) c = upper(c);
-        if (!wildcardMatch(namePart.c_str(), up.c_str())) continue;
-        if (!seen.insert(up).second) continue;  // a case twin of an earlier name
+        hits.emplace_back(std::move(up), std::string(e.name, e.length));
+        return true;
+    };
+    if (!dirEach(fd.dir, take)) return false;
+    // By DOS name, and of two host names that differ only in case the first in byte order
+    // first: that one is the DOS name, whatever it turns out to be.
+    std::sort(hits.begin(), hits.end());
+    uint8_t hidden = static_cast<uint8_t>((ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~attrMask);
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        if (i > 0 && hits[i].first == hits[i - 1].first) continue;  // a case twin
         struct stat st;
-        std::string host = hostJoin(fd.dir, n);
+        std::string host = hostJoin(fd.dir, hits[i].second);
         if (stat(host.c_str(), &st) != 0) continue;
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
         if (attributesOf(host, st) & hidden) continue;
-        hits.emplace_back(up, n);
-    }
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& h : hits) {
-        fd.found.push_back(h.first);
-        fd.hostNames.push_back(h.second);
+        fd.found.push_back(hits[i].first);
+        fd.hostNames.push_back(hits[i].second);
     }
     return fillCurrent(fd);
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/builtins.h"
+#include "platform/dircache.h"
 #include "platform/dosfs.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -295,9 +296,10 @@ int dosSystem(const char* commandLine) {
     int outFd = 1, inFd = -1;
     if (!cmd.output.empty()) {
         std::string host;
-        if (resolvePath(cmd.output.c_str(), host, true))
+        if (resolvePath(cmd.output.c_str(), host, true)) {
             outFd = openHostFile(host, O_WRONLY | O_CREAT | (cmd.append ? O_APPEND : O_TRUNC));
-        else
+            dirCacheForgetParent(host);
+        } else
             outFd = -1;
         if (outFd < 0) {
             writeText(1, "File creation error\r\n");
@@ -330,13 +332,16 @@ int dosSystem(const char* commandLine) {
             status = 1;
         } else if (prog.kind == Kind::Host) {
             status = runHost(prog, cmd, inFd, outFd);
+            dirCacheDropAll();  // whatever the child did to any directory
         } else {
             // The emulator redirects inside; our descriptors must not hold the files.
             if (outFd != 1) close(outFd);
             if (inFd >= 0) close(inFd);
             inFd = -1;
             outFd = 1;
-            if (runInEmulator(prog.host, line)) {
+            bool ran = runInEmulator(prog.host, line);
+            dirCacheDropAll();
+            if (ran) {
                 status = 0;
             } else {
                 int fd = 1;

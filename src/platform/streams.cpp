@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/dircache.h"
 #include "platform/dosfs.h"
 
 namespace plat {
@@ -137,7 +138,11 @@ FILE* dosOpen(const char* dosPath, const char* mode) {
     int flags = plus ? O_RDWR : (kind == 'r' ? O_RDONLY : O_WRONLY);
     if (kind == 'w') flags |= O_CREAT | O_TRUNC;
     if (kind == 'a') flags |= O_CREAT | O_APPEND;
+    // A name that appears changes the directory's listing; truncation leaves it as it was.
+    struct stat before;
+    bool isNew = kind != 'r' && stat(host.c_str(), &before) != 0;
     int fd = openHostFile(host, flags);
+    if (isNew) dirCacheForgetParent(host);
     if (fd < 0) return nullptr;
     if (binary) {
         FILE* f = fdopen(fd, hostMode);

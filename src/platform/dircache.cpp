@@ -1,0 +1,203 @@
+// A few directory listings in fixed storage, read with getdents64 into a stack buffer
+// (no heap of opendir's), each served again only while the directory is unchanged.
+#include "platform/dircache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dosfs.h"
+
+namespace plat {
+
+namespace {
+
+constexpr int kSlots = 6;
+// Names of one directory, packed: length, flags, type, the name and its NUL. A
+// directory whose names do not fit is read afresh at every use instead.
+constexpr std::size_t kNameBytes = 8192;
+constexpr std::size_t kEntryHead = 3;
+constexpr unsigned char kFlag83 = 1;
+
+struct Key {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtim = {}, ctim = {};
+    off_t size = 0;
+};
+
+struct Slot {
+    std::string path;  // empty: free
+    Key key;
+    unsigned long used = 0;
+    std::size_t bytes = 0;
+    unsigned char names[kNameBytes];
+};
+
+Slot slots[kSlots];
+unsigned long useClock = 0;
+unsigned long reads = 0;
+
+Key keyOf(const struct stat& st) {
+    Key k;
+    k.dev = st.st_dev;
+    k.ino = st.st_ino;
+    k.mtim = st.st_mtim;
+    k.ctim = st.st_ctim;
+    k.size = st.st_size;
+    return k;
+}
+
+bool sameKey(const Key& a, const Key& b) {
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
+           a.mtim.tv_sec == b.mtim.tv_sec && a.mtim.tv_nsec == b.mtim.tv_nsec &&
+           a.ctim.tv_sec == b.ctim.tv_sec && a.ctim.tv_nsec == b.ctim.tv_nsec;
+}
+
+// "/a/b/" and "/a/b" are one directory.
+std::string normalised(const std::string& dir) {
+    std::size_t n = dir.size();
+    while (n > 1 && dir[n - 1] == '/') --n;
+    return dir.substr(0, n);
+}
+
+void release(Slot& s) {
+    s.path.clear();
+    s.bytes = 0;
+}
+
+Slot& freeSlot() {
+    Slot* best = &slots[0];
+    for (Slot& s : slots) {
+        if (s.path.empty()) return s;
+        if (s.used < best->used) best = &s;
+    }
+    release(*best);
+    return *best;
+}
+
+// Reads the entries of an open directory from where it stands; each goes to take(name,
+// length, type) until it says stop. False on a read error.
+template <class Take>
+bool readEntries(int fd, Take take) {
+    alignas(struct dirent64) char buf[4096];
+    while (true) {
+        ssize_t n = getdents64(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        for (ssize_t at = 0; at < n;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += d->d_reclen;
+            const char* name = d->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            if (!take(name, std::strlen(name), d->d_type)) return true;
+        }
+    }
+}
+
+bool visitSlot(const Slot& s, DirVisitor visit, void* context) {
+    for (std::size_t at = 0; at < s.bytes;) {
+        DirEntryView e;
+        e.length = s.names[at];
+        e.valid83 = (s.names[at + 1] & kFlag83) != 0;
+        e.type = s.names[at + 2];
+        e.name = reinterpret_cast<const char*>(s.names + at + kEntryHead);
+        at += kEntryHead + e.length + 1;
+        if (!visit(e, context)) break;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool dirForEach(const std::string& hostDir, DirVisitor visit, void* context) {
+    std::string dir = normalised(hostDir);
+    Slot* slot = nullptr;
+    for (Slot& s : slots)
+        if (!s.path.empty() && s.path == dir) slot = &s;
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (slot) release(*slot);
+        return false;
+    }
+    if (slot && sameKey(slot->key, keyOf(st))) {
+        slot->used = ++useClock;
+        return visitSlot(*slot, visit, context);
+    }
+    if (slot) release(*slot);
+
+    // The stat that later uses compare with is the one taken before the names are read:
+    // a change while they are read makes the next use read them again.
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    ++reads;
+    Slot& s = freeSlot();
+    s.bytes = 0;
+    bool fits = true;
+    bool ok = readEntries(fd, [&](const char* name, std::size_t len, unsigned char type) {
+        if (s.bytes + kEntryHead + len + 1 > kNameBytes || len > 255) {
+            fits = false;
+            return false;
+        }
+        unsigned char* p = s.names + s.bytes;
+        p[0] = static_cast<unsigned char>(len);
+        p[1] = isValid83(name) ? kFlag83 : 0;
+        p[2] = type;
+        std::memcpy(p + kEntryHead, name, len + 1);
+        s.bytes += kEntryHead + len + 1;
+        return true;
+    });
+    if (ok && fits) {
+        close(fd);
+        s.path = dir;
+        s.key = keyOf(st);
+        s.used = ++useClock;
+        return visitSlot(s, visit, context);
+    }
+    release(s);
+    // Too large to keep: read again from the start, straight to the visitor.
+    ok = ok && lseek(fd, 0, SEEK_SET) == 0 &&
+         readEntries(fd, [&](const char* name, std::size_t len, unsigned char type) {
+             DirEntryView e{name, len, isValid83(name), type};
+             return visit(e, context);
+         });
+    close(fd);
+    return ok;
+}
+
+void dirCacheForget(const std::string& hostDir) {
+    std::string dir = normalised(hostDir);
+    struct stat st;
+    bool known = stat(dir.c_str(), &st) == 0;
+    for (Slot& s : slots) {
+        if (s.path.empty()) continue;
+        if (s.path == dir || (known && s.key.dev == st.st_dev && s.key.ino == st.st_ino)) release(s);
+    }
+}
+
+void dirCacheForgetParent(const std::string& hostPath) {
+    std::string p = normalised(hostPath);
+    std::size_t cut = p.find_last_of('/');
+    if (cut == std::string::npos) {
+        dirCacheDropAll();  // a relative name: its directory is not known here
+        return;
+    }
+    dirCacheForget(cut == 0 ? "/" : p.substr(0, cut));
+}
+
+void dirCacheDropAll() {
+    for (Slot& s : slots)
+        if (!s.path.empty()) release(s);
+}
+
+unsigned long dirCacheReads() { return reads; }
+
+}  // namespace plat
