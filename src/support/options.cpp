@@ -2,7 +2,8 @@
 //
 // The file is read in large blocks into one buffer that is kept between lookups, and the
 // scan jumps from brace to brace with memchr; the result is the same as reading the file
-// one character at a time.
+// one character at a time. The buffer is a static block; only an item larger than that
+// block moves the scan to a heap buffer, so the usual lookup takes no heap memory.
 #include "support/options.h"
 
 #include <cstdio>
@@ -24,28 +25,36 @@ uint16_t valueCap = 0;
 char optionName[9];  // the current item's name, up to 8 characters
 
 // The file being scanned: bytes [0, len) of buf are read, pos is the next byte to look at.
+constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kCompactAt = kBlock;
+char staticBlock[2 * kBlock];
+
 struct Source {
     FILE* file = nullptr;
-    std::vector<char> buf;
+    char* data = staticBlock;
+    std::size_t cap = sizeof staticBlock;
+    std::vector<char> heap;  // used instead of staticBlock once an item needs more room
     std::size_t len = 0;
     std::size_t pos = 0;
     bool ended = false;
 };
 Source src;
 
-constexpr std::size_t kBlock = 64 * 1024;
-constexpr std::size_t kCompactAt = 16 * kBlock;
-
 // Reads the next block; false at the end of the file.
 bool readMore() {
     if (src.ended) return false;
     try {
-        if (src.buf.size() < src.len + kBlock)
-            src.buf.resize(src.buf.size() < kBlock ? 2 * kBlock : 2 * src.buf.size());
+        if (src.len == src.cap) {
+            std::vector<char> bigger(2 * src.cap);
+            std::memcpy(bigger.data(), src.data, src.len);
+            src.heap.swap(bigger);
+            src.data = src.heap.data();
+            src.cap = src.heap.size();
+        }
     } catch (const std::bad_alloc&) {
         outOfMemory();
     }
-    std::size_t got = std::fread(src.buf.data() + src.len, 1, src.buf.size() - src.len, src.file);
+    std::size_t got = std::fread(src.data + src.len, 1, src.cap - src.len, src.file);
     if (got == 0) {
         src.ended = true;
         return false;
@@ -58,8 +67,8 @@ bool readMore() {
 long findByte(char c, std::size_t from) {
     for (;;) {
         if (from < src.len) {
-            const void* hit = std::memchr(src.buf.data() + from, c, src.len - from);
-            if (hit) return static_cast<const char*>(hit) - src.buf.data();
+            const void* hit = std::memchr(src.data + from, c, src.len - from);
+            if (hit) return static_cast<const char*>(hit) - src.data;
             from = src.len;
         }
         if (!readMore()) return -1;
@@ -89,8 +98,8 @@ struct Classes {
     }
 };
 const Classes classes;
-bool blankAt(std::size_t i) { return classes.blank[static_cast<unsigned char>(src.buf[i])]; }
-bool alnumAt(std::size_t i) { return classes.alnum[static_cast<unsigned char>(src.buf[i])]; }
+bool blankAt(std::size_t i) { return classes.blank[static_cast<unsigned char>(src.data[i])]; }
+bool alnumAt(std::size_t i) { return classes.alnum[static_cast<unsigned char>(src.data[i])]; }
 
 // Copies a value character by character from src.pos (just after its opening brace) into
 // the value buffer, to its closing brace. The value is cut at the buffer's capacity minus 1
@@ -103,7 +112,7 @@ void copyValue() {
     for (;;) {
         if (src.pos >= src.len && !readMore())
             scanFatal("After \"%s {\", we can't find a normal \"}\" in %s", optionName);
-        char c = src.buf[src.pos++];
+        char c = src.data[src.pos++];
         if (c == '\r') continue;
         if (marked) {
             marked = false;
@@ -134,7 +143,7 @@ void readValue() {
         std::size_t end = static_cast<std::size_t>(close);
         std::size_t tildes = 0;
         for (std::size_t i = end; i > src.pos; --i) {
-            char c = src.buf[i - 1];
+            char c = src.data[i - 1];
             if (c == '~') ++tildes;
             else if (c != '\r') break;
         }
@@ -150,7 +159,7 @@ void readValue() {
 
 // Puts the current item's value into the value buffer.
 void takeValue() {
-    const char* start = src.buf.data() + valueStart;
+    const char* start = src.data + valueStart;
     std::size_t span = valueEnd - valueStart;
     if (std::memchr(start, '~', span) || std::memchr(start, '\r', span)) {
         std::size_t resume = src.pos;
@@ -168,10 +177,11 @@ void takeValue() {
 // 1 when an item was read, 0 when the file ended first.
 int nextOption() {
     // Nothing before the next item is looked at again: in a large file its bytes make room,
-    // so the buffer stays near the size of the largest item.
+    // so the buffer stays near the size of the largest item (the static block for items
+    // up to 64 KiB).
     if (src.pos >= kCompactAt) {
         src.len -= src.pos;
-        std::memmove(src.buf.data(), src.buf.data() + src.pos, src.len);
+        std::memmove(src.data, src.data + src.pos, src.len);
         src.pos = 0;
     }
     for (;;) {
@@ -194,7 +204,7 @@ int nextOption() {
     while (begin > itemStart && alnumAt(begin - 1)) --begin;
     std::size_t runLen = end - begin;
     std::size_t kept = runLen < 8 ? runLen : 8;
-    std::memcpy(optionName, src.buf.data() + begin, kept);
+    std::memcpy(optionName, src.data + begin, kept);
     optionName[kept] = '\0';
     if (runLen > 8) scanFatal("Option name \"%s...\" is too long in %s", optionName);
     src.pos = static_cast<std::size_t>(brace) + 1;
@@ -217,6 +227,7 @@ char* lookup(const char* file, const char* name, uint16_t capacity) {
     if (!file || !name) return nullptr;
     src.file = plat::dosOpen(file, "rb");
     if (!src.file) return nullptr;
+    std::setvbuf(src.file, nullptr, _IONBF, 0);  // reads go straight into the scan buffer
     src.len = src.pos = 0;
     src.ended = false;
     char* found = nullptr;
