@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,32 +177,38 @@ int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) 
     for (std::string& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    // A signal between fork and setRunningChild would miss the child: held until it is known.
-    sigset_t ends, before;
+    // Started without copying the program (no fork): in its own process group, the
+    // terminal its own when we lend it, the end signals at their defaults.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (foreground) posix_spawn_file_actions_addtcsetpgrp_np(&actions, 0);
+    // The terminal only when it is ours to lend: a child in the background would stop.
+    if (inFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inFd, 0);
+    else if (!foreground)
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (outFd != 1) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+
+    // A signal between the start and setRunningChild would miss the child: held until it
+    // is known (the child gets the mask as it was).
+    sigset_t ends, before, defaults;
     sigemptyset(&ends);
     sigaddset(&ends, SIGINT);
     sigaddset(&ends, SIGTERM);
     sigprocmask(SIG_BLOCK, &ends, &before);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        if (foreground) {
-            struct sigaction saved;
-            ignoreTtou(true, &saved);
-            tcsetpgrp(0, getpid());
-            ignoreTtou(false, &saved);
-        }
-        // The terminal only when it is ours to lend: a child in the background would stop.
-        int in = inFd >= 0 ? inFd : foreground ? 0 : open("/dev/null", O_RDONLY);
-        if (in >= 0 && in != 0) dup2(in, 0);
-        if (outFd != 1) dup2(outFd, 1);
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        sigprocmask(SIG_SETMASK, &before, nullptr);
-        execv(prog.host.c_str(), argv.data());
-        writeText(1, kBadCommand);
-        _exit(127);
-    }
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
+                                        POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attr, 0);
+    defaults = ends;
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &before);
+    pid_t pid = -1;
+    int spawnError = posix_spawn(&pid, prog.host.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawnError != 0) pid = -1;
     int status = 0;
     if (pid > 0) {
         setpgid(pid, pid);
@@ -216,18 +223,20 @@ int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) 
             kill(-pid, ++stops < 100 ? SIGCONT : SIGKILL);
         }
         setRunningChild(0);
-        if (foreground) {
-            struct sigaction saved;
-            ignoreTtou(true, &saved);
-            tcsetpgrp(0, getpgrp());
-            ignoreTtou(false, &saved);
-        }
+    }
+    // Back to us also when the program could not be started after the terminal was lent.
+    if (foreground) {
+        struct sigaction saved;
+        ignoreTtou(true, &saved);
+        tcsetpgrp(0, getpgrp());
+        ignoreTtou(false, &saved);
     }
     if (pid < 0) sigprocmask(SIG_SETMASK, &before, nullptr);
     if (tty) keyboardResume();
     if (pid < 0) {
         writeText(outFd, kBadCommand);
-        return 1;
+        // No process to be had is 1; a program that could not be started is 127.
+        return spawnError == EAGAIN || spawnError == ENOMEM ? 1 : 127;
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

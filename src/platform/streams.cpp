@@ -116,7 +116,9 @@ int openHostFile(const std::string& hostPath, int flags, int mode) {
         errno = EACCES;
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK means nothing to a regular file; a device is written blocking. F_SETFL
+    // sets only the status flags, of which O_APPEND is the one asked for.
+    if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, flags & O_APPEND);
     return fd;
 }
 

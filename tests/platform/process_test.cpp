@@ -1,6 +1,7 @@
 // Process start and end: closed descriptors, the exit trace, signals, keys at end of input.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 
@@ -174,6 +175,47 @@ TEST(Process, TerminalKeysAndModes) {
     close(master);
     close(sync[0]);
     close(sync[1]);
+}
+
+TEST(Process, AHostChildHasTheTerminalAndGivesItBack) {
+    e2e::TempTree tree;
+    tree.write("c/inst/ASK.SH", "#!/bin/sh\n: > READY\nread l\necho \"got $l\" > ANSWER.TXT\n");
+    tree.write("c/inst/BROKEN.SH", "#!/nonexistent/shell\n");
+    for (const char* f : {"c/inst/ASK.SH", "c/inst/BROKEN.SH"})
+        ASSERT_EQ(chmod((tree / f).c_str(), 0755), 0);
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string slave = ptsname(master);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int fd = open(slave.c_str(), O_RDWR);  // our controlling terminal, we its foreground
+        if (fd < 0) _exit(10);
+        dup2(fd, 0);
+        plat::Settings s;
+        s.driveRoot[2] = platfix::realOf(tree / "c");
+        plat::mutableSettings() = s;
+        if (chdir((tree / "c/inst").c_str()) != 0) _exit(11);
+        plat::initDrives();
+        if (plat::dosSystem("ASK.SH") != 0) _exit(12);  // it reads the terminal, not stopped
+        if (tcgetpgrp(0) != getpgrp()) _exit(13);
+        if (plat::dosSystem("BROKEN.SH > MSG.TXT") != 127) _exit(14);
+        if (tcgetpgrp(0) != getpgrp()) _exit(15);
+        _exit(0);
+    }
+    // The line is typed once the script is about to read it.
+    for (int i = 0; i < 10000 && !e2e::exists(tree / "c/inst/READY"); ++i) usleep(1000);
+    ASSERT_EQ(write(master, "hello\n", 6), 6);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(platfix::slurp(tree / "c/inst/ANSWER.TXT"), "got hello\n");
+    EXPECT_EQ(platfix::slurp(tree / "c/inst/MSG.TXT"), "Bad command or file name\r\n");
+    close(master);
 }
 
 }  // namespace
