@@ -11,7 +11,17 @@ namespace plat {
 
 namespace {
 int traceFd = -1;
+
+// One event line with as few write(2) calls as the kernel allows (one, in practice).
+void writeLine(const char* line, std::size_t len) {
+    std::size_t done = 0;
+    while (done < len) {
+        ssize_t w = write(traceFd, line + done, len - done);
+        if (w <= 0) break;
+        done += static_cast<std::size_t>(w);
+    }
 }
+}  // namespace
 
 void traceOpen(const char* hostPath) {
     if (!hostPath || !*hostPath || traceFd >= 0) return;
@@ -31,12 +41,7 @@ void trace(const char* fmt, ...) {
     std::size_t len = static_cast<std::size_t>(n) < sizeof line - 1 ? static_cast<std::size_t>(n)
                                                                     : sizeof line - 2;
     line[len++] = '\n';
-    std::size_t done = 0;
-    while (done < len) {
-        ssize_t w = write(traceFd, line + done, len - done);
-        if (w <= 0) break;
-        done += static_cast<std::size_t>(w);
-    }
+    writeLine(line, len);
 }
 
 void traceLine(const char* text) {
@@ -48,12 +53,7 @@ void traceLine(const char* text) {
         ++n;
     }
     line[n++] = '\n';
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t w = write(traceFd, line + done, n - done);
-        if (w <= 0) break;
-        done += static_cast<std::size_t>(w);
-    }
+    writeLine(line, n);
 }
 
 void traceClose() {
