@@ -98,10 +98,8 @@ std::string lastComponent(const std::string& dosPath) {
     return cut == std::string::npos ? dosPath : dosPath.substr(cut + 1);
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool isRegular(const std::string& host) {
@@ -146,9 +144,13 @@ int builtinCopy(const std::string& tail, int outFd) {
         return 1;
     }
 
+    // Each file is looked at once: what it is, and which file it is (device and inode).
     std::vector<std::string> hosts(sources.size());
+    std::vector<struct stat> seen(sources.size());
     for (std::size_t s = 0; s < sources.size(); ++s)
-        if (!resolvePath(sources[s].c_str(), hosts[s]) || !isRegular(hosts[s])) hosts[s].clear();
+        if (!resolvePath(sources[s].c_str(), hosts[s]) || stat(hosts[s].c_str(), &seen[s]) != 0 ||
+            !S_ISREG(seen[s].st_mode))
+            hosts[s].clear();
     if (hosts[0].empty()) {
         writeText(outFd, "File not found - " + sources[0] + "\r\n" + kNoneCopied);
         return 1;
@@ -157,10 +159,12 @@ int builtinCopy(const std::string& tail, int outFd) {
     // The target: named, a directory (then the first source's name in it), or, for
     // "copy a + b", the first source itself.
     std::string targetHost;
-    bool appendInPlace = false;
+    struct stat targetSeen = {};
+    bool targetExists = false, appendInPlace = false;
     if (target.empty() && sources.size() > 1) {
         targetHost = hosts[0];
-        appendInPlace = true;
+        targetSeen = seen[0];
+        targetExists = appendInPlace = true;
     } else {
         std::string dosTarget = target;
         std::string host;
@@ -171,11 +175,16 @@ int builtinCopy(const std::string& tail, int outFd) {
                 dosTarget += '\\';
             dosTarget += lastComponent(sources[0]);
         }
-        if (!resolvePath(dosTarget.c_str(), targetHost, true) || isDirectory(targetHost)) {
+        if (!resolvePath(dosTarget.c_str(), targetHost, true)) {
             writeText(outFd, std::string("File creation error\r\n") + kNoneCopied);
             return 1;
         }
-        if (sameFile(targetHost, hosts[0])) {
+        targetExists = stat(targetHost.c_str(), &targetSeen) == 0;
+        if (targetExists && S_ISDIR(targetSeen.st_mode)) {
+            writeText(outFd, std::string("File creation error\r\n") + kNoneCopied);
+            return 1;
+        }
+        if (targetExists && sameFile(targetSeen, seen[0])) {
             if (sources.size() == 1) {
                 writeText(outFd, std::string("File cannot be copied onto itself\r\n") + kNoneCopied);
                 return 1;
@@ -187,13 +196,12 @@ int builtinCopy(const std::string& tail, int outFd) {
     // A later source that is the target would be read while it is written: it is left out.
     std::vector<bool> lost(sources.size(), false);
     for (std::size_t s = 1; s < sources.size(); ++s)
-        lost[s] = !hosts[s].empty() && sameFile(hosts[s], targetHost);
+        lost[s] = !hosts[s].empty() && targetExists && sameFile(seen[s], targetSeen);
 
     // Appending goes from the end the file has now (not O_APPEND: the kernel's copy
     // between files refuses a target opened so); nothing else writes it meanwhile.
     int flags = O_WRONLY | (appendInPlace ? 0 : O_CREAT | O_TRUNC);
-    struct stat before;
-    bool isNew = !appendInPlace && stat(targetHost.c_str(), &before) != 0;
+    bool isNew = !targetExists;
     int out = openHostFile(targetHost, flags);
     if (isNew) dirCacheForgetParent(targetHost);
     if (out >= 0 && appendInPlace && lseek(out, 0, SEEK_END) < 0) {

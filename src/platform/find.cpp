@@ -98,30 +98,40 @@ std::string hostJoin(const std::string& dir, const std::string& name) {
     return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
+void fill(FindData& fd, std::size_t i, const struct stat& st, uint8_t attrib) {
+    std::memset(fd.name, 0, sizeof fd.name);
+    std::strncpy(fd.name, fd.found[i].c_str(), sizeof fd.name - 1);
+    fd.attrib = attrib;
+    fd.size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    packDosTime(static_cast<long long>(st.st_mtime), &fd.date, &fd.time);
+}
+
 bool fillCurrent(FindData& fd) {
     while (fd.next < fd.found.size()) {
         std::size_t i = fd.next++;
         struct stat st;
-        if (stat(hostJoin(fd.dir, fd.hostNames[i]).c_str(), &st) != 0) continue;  // gone since
-        std::memset(fd.name, 0, sizeof fd.name);
-        std::strncpy(fd.name, fd.found[i].c_str(), sizeof fd.name - 1);
-        fd.attrib = attributesOf(hostJoin(fd.dir, fd.hostNames[i]), st);
-        fd.size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
-        packDosTime(static_cast<long long>(st.st_mtime), &fd.date, &fd.time);
+        std::string host = hostJoin(fd.dir, fd.hostNames[i]);
+        if (stat(host.c_str(), &st) != 0) continue;  // gone since
+        fill(fd, i, st, attributesOf(host, st));
         return true;
     }
     return false;
 }
 
+bool matches(const char pattern[11], const char* name) {
+    char n[11];
+    fcbForm(name, n);
+    for (int i = 0; i < 11; ++i)
+        if (pattern[i] != '?' && pattern[i] != n[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 bool wildcardMatch(const char* pattern, const char* name) {
-    char p[11], n[11];
+    char p[11];
     fcbForm(pattern, p);
-    fcbForm(name, n);
-    for (int i = 0; i < 11; ++i)
-        if (p[i] != '?' && p[i] != n[i]) return false;
-    return true;
+    return matches(p, name);
 }
 
 void packDosTime(long long unixTime, uint16_t* date, uint16_t* time) {
@@ -159,8 +169,10 @@ bool findFirst(FindData& fd, const char* pattern, int attrMask) {
     if (namePart.empty()) return false;
     if (!resolvePath(dirPart.c_str(), fd.dir)) return false;
     std::vector<std::pair<std::string, std::string>> hits;  // upper-cased name, host name
+    char wanted[11];
+    fcbForm(namePart.c_str(), wanted);
     auto take = [&](const DirEntryView& e) {
-        if (!e.valid83 || !wildcardMatch(namePart.c_str(), e.name)) return true;
+        if (!e.valid83 || !matches(wanted, e.name)) return true;
         std::string up(e.name, e.length);
         for (char& c : up) c = upper(c);
         hits.emplace_back(std::move(up), std::string(e.name, e.length));
@@ -171,17 +183,28 @@ bool findFirst(FindData& fd, const char* pattern, int attrMask) {
     // first: that one is the DOS name, whatever it turns out to be.
     std::sort(hits.begin(), hits.end());
     uint8_t hidden = static_cast<uint8_t>((ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~attrMask);
+    struct stat firstStat = {};
+    uint8_t firstAttrib = 0;
     for (std::size_t i = 0; i < hits.size(); ++i) {
         if (i > 0 && hits[i].first == hits[i - 1].first) continue;  // a case twin
         struct stat st;
         std::string host = hostJoin(fd.dir, hits[i].second);
         if (stat(host.c_str(), &st) != 0) continue;
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-        if (attributesOf(host, st) & hidden) continue;
+        uint8_t attrib = attributesOf(host, st);
+        if (attrib & hidden) continue;
         fd.found.push_back(hits[i].first);
         fd.hostNames.push_back(hits[i].second);
+        if (fd.found.size() == 1) {
+            firstStat = st;
+            firstAttrib = attrib;
+        }
     }
-    return fillCurrent(fd);
+    // The first is shown as it was just seen.
+    if (fd.found.empty()) return false;
+    fd.next = 1;
+    fill(fd, 0, firstStat, firstAttrib);
+    return true;
 }
 
 bool findNext(FindData& fd) { return fillCurrent(fd); }
