@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -15,10 +16,14 @@ namespace plat {
 
 namespace {
 
+// A stream that reads keeps two small buffers: the bytes as read, and stdio's own of
+// the text made of them. One only written keeps none (each write goes straight out).
+constexpr std::size_t kTextBuffer = 1024;
+
 struct TextFile {
     int fd = -1;
     bool ended = false;  // a Ctrl-Z was read: the text ends there
-    unsigned char buf[4096];
+    std::unique_ptr<unsigned char[]> buf;  // kTextBuffer raw bytes, then stdio's kTextBuffer
     std::size_t pos = 0, len = 0;
 };
 
@@ -31,7 +36,7 @@ ssize_t textRead(void* cookie, char* out, size_t size) {
     while (n < size && !t->ended) {
         if (t->pos == t->len) {
             if (n > 0) break;
-            ssize_t r = read(t->fd, t->buf, sizeof t->buf);
+            ssize_t r = read(t->fd, t->buf.get(), kTextBuffer);
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) return -1;
             if (r == 0) break;
@@ -153,6 +158,8 @@ FILE* dosOpen(const char* dosPath, const char* mode) {
     }
     TextFile* t = new TextFile;
     t->fd = fd;
+    bool readOnly = kind == 'r' && !plus;
+    if (kind == 'r' || plus) t->buf.reset(new unsigned char[readOnly ? 2 * kTextBuffer : kTextBuffer]);
     cookie_io_functions_t io = {textRead, textWrite, textSeek, textClose};
     FILE* f = fopencookie(t, hostMode, io);
     if (!f) {
@@ -161,7 +168,10 @@ FILE* dosOpen(const char* dosPath, const char* mode) {
         return nullptr;
     }
     // Nothing written may wait in a buffer when a signal ends the program.
-    if (kind != 'r' || plus) setvbuf(f, nullptr, _IONBF, 0);
+    if (!readOnly)
+        setvbuf(f, nullptr, _IONBF, 0);
+    else
+        setvbuf(f, reinterpret_cast<char*>(t->buf.get() + kTextBuffer), _IOFBF, kTextBuffer);
     textStreams.emplace_back(f, t);
     return f;
 }

@@ -219,6 +219,16 @@ TEST_F(Machine, TextStreamsTranslateBothWays) {
         {"stop\x1A" "after", "stop"},
         {"\r\r\r", ""},
         {std::string(5000, '\r') + "x", "x"},  // more CRs than one buffer
+        {[] {
+             std::string b;
+             for (int i = 0; i < 700; ++i) b += "line " + std::to_string(i) + "\r\n";
+             return b;
+         }(),
+         [] {
+             std::string t;
+             for (int i = 0; i < 700; ++i) t += "line " + std::to_string(i) + "\n";
+             return t;
+         }()},  // line ends across many buffers
         {"bin\0ary", "bin"},
     };
     for (const Case& c : cases) {
