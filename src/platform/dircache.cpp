@@ -100,6 +100,7 @@ bool readEntries(int fd, Take take) {
     }
 }
 
+// False when the visitor said stop.
 bool visitSlot(const Slot& s, DirVisitor visit, void* context) {
     for (std::size_t at = 0; at < s.bytes;) {
         DirEntryView e;
@@ -108,7 +109,7 @@ bool visitSlot(const Slot& s, DirVisitor visit, void* context) {
         e.type = s.names[at + 2];
         e.name = reinterpret_cast<const char*>(s.names + at + kEntryHead);
         at += kEntryHead + e.length + 1;
-        if (!visit(e, context)) break;
+        if (!visit(e, context)) return false;
     }
     return true;
 }
@@ -127,7 +128,8 @@ bool dirForEach(const std::string& hostDir, DirVisitor visit, void* context) {
     }
     if (slot && sameKey(slot->key, keyOf(st))) {
         slot->used = ++useClock;
-        return visitSlot(*slot, visit, context);
+        visitSlot(*slot, visit, context);
+        return true;
     }
     if (slot) release(*slot);
 
@@ -141,36 +143,36 @@ bool dirForEach(const std::string& hostDir, DirVisitor visit, void* context) {
     ++reads;
     Slot& s = freeSlot();
     s.bytes = 0;
-    bool fits = true;
+    // Names are kept while they fit; past that, those kept and all the rest go straight to
+    // the visitor, and the directory is read afresh at its next use.
+    bool streaming = false;
     bool ok = readEntries(fd, [&](const char* name, std::size_t len, unsigned char type) {
-        if (s.bytes + kEntryHead + len + 1 > kNameBytes || len > 255) {
-            fits = false;
-            return false;
+        if (!streaming) {
+            if (s.bytes + kEntryHead + len + 1 <= kNameBytes && len <= 255) {
+                unsigned char* p = s.names + s.bytes;
+                p[0] = static_cast<unsigned char>(len);
+                p[1] = isValid83(name) ? kFlag83 : 0;
+                p[2] = type;
+                std::memcpy(p + kEntryHead, name, len + 1);
+                s.bytes += kEntryHead + len + 1;
+                return true;
+            }
+            streaming = true;
+            if (!visitSlot(s, visit, context)) return false;
         }
-        unsigned char* p = s.names + s.bytes;
-        p[0] = static_cast<unsigned char>(len);
-        p[1] = isValid83(name) ? kFlag83 : 0;
-        p[2] = type;
-        std::memcpy(p + kEntryHead, name, len + 1);
-        s.bytes += kEntryHead + len + 1;
-        return true;
+        DirEntryView e{name, len, isValid83(name), type};
+        return visit(e, context);
     });
-    if (ok && fits) {
-        close(fd);
-        s.path = dir;
-        s.key = keyOf(st);
-        s.used = ++useClock;
-        return visitSlot(s, visit, context);
-    }
-    release(s);
-    // Too large to keep: read again from the start, straight to the visitor.
-    ok = ok && lseek(fd, 0, SEEK_SET) == 0 &&
-         readEntries(fd, [&](const char* name, std::size_t len, unsigned char type) {
-             DirEntryView e{name, len, isValid83(name), type};
-             return visit(e, context);
-         });
     close(fd);
-    return ok;
+    if (streaming || !ok) {
+        release(s);
+        return ok;
+    }
+    s.path = dir;
+    s.key = keyOf(st);
+    s.used = ++useClock;
+    visitSlot(s, visit, context);
+    return true;
 }
 
 void dirCacheForget(const std::string& hostDir) {
