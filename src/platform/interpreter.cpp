@@ -98,13 +98,13 @@ struct Program {
 };
 
 // Looks one candidate name up in a directory: a DOS directory (as a DOS path prefix, ""
-// for the current one) or a host directory.
-bool lookIn(const std::string& dir, bool hostDir, const std::string& name, Program& found) {
+// for the current one) or a host directory, whose entry for the name is given.
+bool lookIn(const std::string& dir, bool hostDir, const std::string& name,
+            const std::string& hostEntry, Program& found) {
     std::string host;
     if (hostDir) {
-        std::string entry;
-        if (!findHostEntry(dir, name, entry, false)) return false;
-        host = dir + (dir.back() == '/' ? "" : "/") + entry;
+        if (hostEntry.empty()) return false;
+        host = dir + (dir.back() == '/' ? "" : "/") + hostEntry;
     } else {
         std::string dos = dir.empty() ? name
                           : dir + (dir.back() == '\\' || dir.back() == ':' ? "" : "\\") + name;
@@ -115,6 +115,25 @@ bool lookIn(const std::string& dir, bool hostDir, const std::string& name, Progr
     found.host = host;
     found.kind = classify(host, name);
     return true;
+}
+
+// The entry of a host directory for each name (matched without regard to case, the
+// first in byte order of two that differ only in case; "" for none), in one reading.
+std::vector<std::string> hostEntriesFor(const std::string& dir,
+                                        const std::vector<std::string>& names) {
+    std::vector<std::string> entries(names.size());
+    auto take = [&](const DirEntryView& e) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (e.length != names[i].size()) continue;
+            std::size_t k = 0;
+            while (k < e.length && lower(e.name[k]) == lower(names[i][k])) ++k;
+            if (k == e.length && (entries[i].empty() || std::strcmp(e.name, entries[i].c_str()) < 0))
+                entries[i].assign(e.name, e.length);
+        }
+        return true;
+    };
+    dirEach(dir, take);
+    return entries;
 }
 
 // The command word as DOS looks it up; a found file ends the search even when it cannot
@@ -132,10 +151,12 @@ bool findProgram(const std::string& command, Program& found) {
         candidates.push_back(name);
     }
     auto searchDir = [&](const std::string& dir, bool hostDir) {
+        std::vector<std::string> entries =
+            hostDir ? hostEntriesFor(dir, candidates) : std::vector<std::string>(candidates.size());
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             bool bare = i + 1 == candidates.size() && candidates.size() > 1;
             Program p;
-            if (!lookIn(dir, hostDir, candidates[i], p)) continue;
+            if (!lookIn(dir, hostDir, candidates[i], entries[i], p)) continue;
             if (bare && p.kind != Kind::Host) continue;
             found = p;
             return true;

@@ -189,4 +189,42 @@ TEST_F(Interp, CopyOfSomeMegabytesIsOneLoop) {
     EXPECT_EQ(file("c/inst/R.TXT"), "r" + big);
 }
 
+TEST_F(Interp, HostPathDirectoriesAreSearchedWithoutRegardToCase) {
+    tree.mkdir("bin");
+    struct Tool {
+        const char* rel;
+        const char* says;
+    };
+    const Tool tools[] = {
+        {"bin/mytool", "bare"},       // no extension: only a host program answers to it
+        {"bin/Other.EXE", "upper"},   // of two names that differ only in case, the first
+        {"bin/other.exe", "lower"},   //   in byte order
+        {"bin/plain.com", "script"},  // a .COM that is a host script runs as one
+    };
+    for (const Tool& t : tools) {
+        tree.write(t.rel, std::string("#!/bin/sh\necho ") + t.says + "\n");
+        ASSERT_EQ(chmod((tree / t.rel).c_str(), 0755), 0);
+    }
+    struct Case {
+        const char* line;
+        int status;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"MYTOOL > out.txt", 0, "bare\n"},
+        {"other > out.txt", 0, "upper\n"},
+        {"OTHER.exe > out.txt", 0, "upper\n"},
+        {"PLAIN > out.txt", 0, "script\n"},
+        {"NOTHERE > out.txt", 1, "Bad command or file name\r\n"},
+    };
+    const char* old = getenv("PATH");
+    std::string saved = old ? old : "";
+    setenv("PATH", (platfix::realOf(tree / "bin") + ":/nonexistent").c_str(), 1);
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.line), c.status) << c.line;
+        EXPECT_EQ(file("c/inst/out.txt"), c.out) << c.line;
+    }
+    setenv("PATH", saved.c_str(), 1);
+}
+
 }  // namespace
