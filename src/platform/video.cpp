@@ -103,10 +103,16 @@ struct Drawn {
 Drawn drawn;
 std::string out;
 
+// Whether standard output is a terminal to draw on: asked once, since the screen is
+// refreshed after every text (hundreds of times a run) and the answer does not change.
+int terminalAnswer = -1;
+
 bool terminalWanted() {
-    if (!isatty(STDOUT_FILENO)) return false;
-    const char* term = std::getenv("TERM");
-    return !(term && std::strcmp(term, "dumb") == 0);
+    if (terminalAnswer < 0) {
+        const char* term = std::getenv("TERM");
+        terminalAnswer = isatty(STDOUT_FILENO) && !(term && std::strcmp(term, "dumb") == 0);
+    }
+    return terminalAnswer == 1;
 }
 
 void writeAll(const char* p, std::size_t n) {
@@ -238,6 +244,8 @@ void screenRefresh() {
     }
     writeAll(out.data(), out.size());
 }
+
+void screenProbeTerminal() { terminalAnswer = -1; }
 
 void screenSuspend() {
     if (!terminalWanted()) return;

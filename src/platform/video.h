@@ -17,6 +17,7 @@ void biosSetCursor(uint8_t row, uint8_t col);        // INT 10h 02h, page 0
 // standard output is a terminal and TERM is not dumb; otherwise nothing.
 void screenRefresh();
 void screenSuspend();   // before a child program runs
+void screenProbeTerminal();  // asks again whether standard output is a terminal
 // Writes the 4000-byte image to VRLDIAG_SCREEN_DUMP (async-signal-safe); at every exit.
 void writeScreenDump();
 // Maps a CP437 byte to UTF-8 (at most 3 bytes + NUL) for the terminal.

@@ -64,8 +64,10 @@ public:
         std::fflush(stdout);
         const int saved = dup(STDOUT_FILENO);
         dup2(slave_, STDOUT_FILENO);
+        plat::screenProbeTerminal();
         plat::screenRefresh();
         dup2(saved, STDOUT_FILENO);
+        plat::screenProbeTerminal();
         close(saved);
         static const std::string marker = "<<end of refresh>>";
         if (write(slave_, marker.data(), marker.size()) != static_cast<ssize_t>(marker.size())) return "?";
