@@ -22,7 +22,8 @@ printf '%-16s %s\n' "benchmark" "ratio (target)"
 printf '%-16s %s\n' "---------" "--------------"
 for f in "$out"/*.txt; do
   name=$(basename "$f" .txt)
-  grep -i -E 'target|heap' "$f" | while IFS= read -r line; do
+  # The lines that give a ratio, a target or the heap figure, without terminal colours.
+  sed 's/\x1b\[[0-9;]*m//g' "$f" | grep -E 'target|heap|^ratio|MB/s$' | while IFS= read -r line; do
     printf '%-16s %s\n' "$name" "$line"
   done
 done
