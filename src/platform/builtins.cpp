@@ -21,17 +21,6 @@ constexpr std::size_t kCopyBuffer = 16384;
 const char* const kCopied = "        1 file(s) copied\r\n";
 const char* const kNoneCopied = "        0 file(s) copied\r\n";
 
-bool writeAll(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 // Appends the whole of one file to an open descriptor: in the kernel where it can copy
 // between the two, else through a buffer of its own (no heap, no process).
 bool appendFile(const std::string& host, int outFd) {

@@ -71,6 +71,8 @@ bool findHostEntry(const std::string& hostDir, const std::string& name, std::str
 // only for writing; a named pipe, or a device to read, fails at once (EACCES) instead of
 // blocking or never ending.
 int openHostFile(const std::string& hostPath, int flags, int mode = 0666);
+// Writes all n bytes to a descriptor, resuming after interruptions; false on an error.
+bool writeAll(int fd, const char* p, std::size_t n);
 
 // Packs a host time stamp (local time) into the DOS date and time forms.
 void packDosTime(long long unixTime, uint16_t* date, uint16_t* time);

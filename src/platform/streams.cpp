@@ -54,17 +54,6 @@ ssize_t textRead(void* cookie, char* out, size_t size) {
     return static_cast<ssize_t>(n);
 }
 
-bool writeAll(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 ssize_t textWrite(void* cookie, const char* data, size_t size) {
     TextFile* t = static_cast<TextFile*>(cookie);
     char out[8192];
@@ -107,6 +96,17 @@ int textClose(void* cookie) {
 }
 
 }  // namespace
+
+bool writeAll(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
 
 int openHostFile(const std::string& hostPath, int flags, int mode) {
     int fd = open(hostPath.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
