@@ -2,6 +2,8 @@
 // BIOS reports, the cursor, the terminal renderer and the screen image written at exit.
 #include "platform/video.h"
 
+#include "platform/dosfs.h"
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -115,15 +117,7 @@ bool terminalWanted() {
     return terminalAnswer == 1;
 }
 
-void writeAll(const char* p, std::size_t n) {
-    while (n) {
-        ssize_t w = ::write(STDOUT_FILENO, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
+void writeAll(const char* p, std::size_t n) { plat::writeAll(STDOUT_FILENO, p, n); }
 
 void appendNumber(int n) {
     char digits[8];
@@ -261,15 +255,7 @@ void writeScreenDump() {
     if (path.empty()) return;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;
-    const uint8_t* p = screen.bytes;
-    std::size_t n = kScreenBytes;
-    while (n) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
+    plat::writeAll(fd, reinterpret_cast<const char*>(screen.bytes), kScreenBytes);  // write(2) only
     ::close(fd);
 }
 

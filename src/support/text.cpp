@@ -50,26 +50,28 @@ char* skipSpaces(char* text) {
     return text;
 }
 
-char* copyBounded(char* dest, const char* src, int size) {
-    if (size <= 0) return dest;
+namespace {
+// Copies at most size - 1 characters of src into dest; returns how many.
+int copyAtMost(char* dest, const char* src, int size) {
     if (!src) src = "";
     int n = 0;
     while (n < size - 1 && src[n] != '\0') {
         dest[n] = src[n];
         ++n;
     }
-    dest[n] = '\0';
+    return n;
+}
+}  // namespace
+
+char* copyBounded(char* dest, const char* src, int size) {
+    if (size <= 0) return dest;
+    dest[copyAtMost(dest, src, size)] = '\0';
     return dest;
 }
 
 char* copyPadded(char* dest, const char* src, int size) {
     if (size <= 0) return dest;
-    if (!src) src = "";
-    int n = 0;
-    while (n < size - 1 && src[n] != '\0') {
-        dest[n] = src[n];
-        ++n;
-    }
+    int n = copyAtMost(dest, src, size);
     std::memset(dest + n, 0, static_cast<std::size_t>(size - n));
     return dest;
 }
