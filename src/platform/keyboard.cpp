@@ -188,6 +188,7 @@ void setRaw() {
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     t.c_cc[VSUSP] = _POSIX_VDISABLE;  // a stopped program would leave the terminal raw
+    t.c_cc[VQUIT] = _POSIX_VDISABLE;  // and one ended by Ctrl-\ would too
     if (tcsetattr(0, TCSANOW, &t) == 0) rawOn = true;
 }
 

@@ -47,6 +47,8 @@ void onSignal(int sig) {
     line[pos] = 0;
     traceLine(line);
     writeScreenDump();
+    // The terminal as it was: its cursor shown (a run keeps it hidden), colours reset.
+    screenSuspend();
     keyboardRestore();
     _exit(code);
 }
@@ -83,6 +85,12 @@ void platformInit() {
 }
 
 void platformExit(int code) {
+    // A signal now would add a second exit line and change the code the trace shows.
+    sigset_t ends;
+    sigemptyset(&ends);
+    sigaddset(&ends, SIGINT);
+    sigaddset(&ends, SIGTERM);
+    sigprocmask(SIG_BLOCK, &ends, nullptr);
     trace("exit %d", code);
     writeScreenDump();
     speakerClose();

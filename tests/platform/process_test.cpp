@@ -12,6 +12,7 @@
 #include "platform/interpreter.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ TEST(Process, TerminalKeysAndModes) {
         tcgetattr(0, &t);
         if (t.c_lflag & (ICANON | ECHO)) _exit(11);
         if (!(t.c_lflag & ISIG)) _exit(12);  // Ctrl-C still interrupts
+        if (t.c_cc[VQUIT] != _POSIX_VDISABLE) _exit(20);  // the quit key cannot end it raw
         if (write(sync[1], "R", 1) != 1) _exit(13);
         if (plat::readKeyCode() != 0x2D00) _exit(14);  // ESC x together: Alt-X
         if (plat::readKeyCode() != 'q') _exit(15);
@@ -160,7 +162,7 @@ TEST(Process, TerminalKeysAndModes) {
         if (plat::readKeyCode() != 0x1B) _exit(18);  // nothing follows: Esc
         plat::keyboardRestore();
         tcgetattr(0, &t);
-        if (!(t.c_lflag & ICANON)) _exit(19);
+        if (!(t.c_lflag & ICANON) || t.c_cc[VQUIT] == _POSIX_VDISABLE) _exit(19);
         _exit(0);
     }
     char c = 0;
@@ -215,6 +217,54 @@ TEST(Process, AHostChildHasTheTerminalAndGivesItBack) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(platfix::slurp(tree / "c/inst/ANSWER.TXT"), "got hello\n");
     EXPECT_EQ(platfix::slurp(tree / "c/inst/MSG.TXT"), "Bad command or file name\r\n");
+    close(master);
+}
+
+}  // namespace
+
+namespace {
+
+// A signal on a terminal: the modes are the normal ones again and the cursor is shown.
+TEST(Process, SignalGivesTheTerminalBack) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string slave = ptsname(master);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int fd = open(slave.c_str(), O_RDWR);
+        if (fd < 0) _exit(10);
+        dup2(fd, 0);
+        dup2(fd, 1);
+        setenv("TERM", "xterm", 1);
+        setenv("VRLDIAG_SPEAKER", "off", 1);
+        plat::platformInit();
+        plat::biosSetCursorType(0x20, 0x00);  // hidden, as during a run
+        plat::screenRefresh();
+        raise(SIGINT);
+        _exit(99);
+    }
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    std::size_t hidden = out.find("\x1b[?25l"), shown = out.rfind("\x1b[?25h");
+    ASSERT_NE(hidden, std::string::npos);
+    EXPECT_NE(shown, std::string::npos);
+    EXPECT_GT(shown, hidden);
+    int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    struct termios t;
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    EXPECT_TRUE(t.c_lflag & ICANON);
+    EXPECT_TRUE(t.c_lflag & ECHO);
+    close(fd);
     close(master);
 }
 
