@@ -69,13 +69,15 @@ bool typeAheadMatch(char k) {
 
 void typeAhead(uint16_t key) {
     ListState& s = listState;
-    if (key == 0 || key > 0xFF || !s.items) return;  // keys without a character match nothing
-    char k = static_cast<char>(key);
-    if (typeAheadMatch(k)) return;
+    // A key without a character (or NUL) matches no item, but like any other letter that
+    // continues no word it still ends the word typed so far.
+    bool hasCharacter = key != 0 && key <= 0xFF && s.items;
+    char k = static_cast<char>(key & 0xFF);
+    if (hasCharacter && typeAheadMatch(k)) return;
     if (s.typeColumn > s.typeStart) {
         s.typed[0] = '\0';
         s.typeColumn = s.typeStart;
-        typeAheadMatch(k);
+        if (hasCharacter) typeAheadMatch(k);
     }
 }
 
@@ -207,9 +209,10 @@ void listDraw() {
     }
     int row = s.topRow + s.rows;
     if (s.savedCells > 0) {
-        if (s.top + s.rows < s.count && s.width >= 6)
+        if (s.top + s.rows < s.count && s.width >= 6) {
+            setTextAttribute(s.savedRow[1]);
             writeRowCells(s.left + (s.width - 6) / 2, row, 6, "(more)", s.savedRow[1]);
-        else
+        } else
             restoreScreenBytes(s.savedRow, cellOffset(s.savedColumn, row),
                                static_cast<uint16_t>(s.savedCells * 2));
     }

@@ -112,10 +112,7 @@ void toggleItem(int16_t item) {
             currentTexts[item] = markedTexts[item];
             listDraw();
             flag = 1;
-            if (item == SEC_PORTS) {
-                portScanDialog();
-                drawMenu();
-            }
+            if (item == SEC_PORTS) portScanDialog();
         }
         return;
     }
@@ -132,6 +129,8 @@ void toggleItem(int16_t item) {
     listDraw();
 }
 
+// A help box, the port scan method dialog or a run's progress window stays on the screen
+// when it closes: only the list rows that a later key changes are drawn again.
 void menuKey(uint16_t key) {
     switch (key) {
     case kEsc:
@@ -143,7 +142,6 @@ void menuKey(uint16_t key) {
         else
             addOnHelp(listState.current);
         setBoxOrigin(kOriginColumn, kOriginRow);
-        drawMenu();
         return;
     case kSpace:
         toggleItem(listState.current);
@@ -153,7 +151,6 @@ void menuKey(uint16_t key) {
         markAll(1);
         listDraw();
         portScanDialog();
-        drawMenu();
         return;
     case kF9:
         setBoxOrigin(kOriginColumn, kOriginRow);
@@ -162,7 +159,6 @@ void menuKey(uint16_t key) {
         return;
     case kF10:
         startDiagnostics();
-        drawMenu();
         return;
     default: {
         setBoxOrigin(kOriginColumn, kOriginRow);

@@ -34,7 +34,7 @@ TEST(ManualMenu, MarkNoneAndMarkAllChangeTheItemTexts) {
     };
     const Case cases[] = {
         {"F9 unmarks every item", Dismiss + F9, false},
-        {"F8 after F9 marks them again", Dismiss + F9 + F8 + Esc, true},
+        {"F8 after F9 marks them again", Dismiss + F9 + F8 + Esc + Down, true},
         {"Space unmarks the current item", Dismiss + repeat(Down, 5) + " ", false},
     };
     for (const Case& c : cases) {

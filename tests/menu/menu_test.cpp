@@ -90,8 +90,14 @@ TEST_F(MenuTest, MarkingPortDiagnosticOpensTheDialogUnmarkingDoesNot) {
     EXPECT_EQ(portScanFlags[0], 0);
     EXPECT_EQ(portScanFlags[1], 1);
     EXPECT_EQ(portScanFlags[2], 0);
-    EXPECT_EQ(boxOriginColumn, 1);  // back on the menu
+    // The closed dialog stays on the screen; the next list key redraws only the list rows.
+    EXPECT_EQ(text(32, 7, 16), "Port Scan Method");
+    EXPECT_EQ(boxOriginColumn, 20);
+    menuKey(kDown);
+    EXPECT_EQ(boxOriginColumn, 1);
     EXPECT_EQ(text(listState.left, listState.topRow + 2, 36), std::string(markedTexts[2]));
+    EXPECT_EQ(attr(listState.left, listState.topRow + 1), 0x70);
+    EXPECT_EQ(text(29, 13, 22), "    ports in setup    ");
 }
 
 TEST_F(MenuTest, EnterTogglesTheCurrentItemLikeSpace) {
@@ -132,7 +138,9 @@ TEST_F(MenuTest, MarkAllAndMarkNone) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(currentTexts[i], markedTexts[i]) << i;
     for (int e = 0; e < 16; ++e) EXPECT_EQ(testEntries[e].selected, 1) << e;
     EXPECT_EQ(portScanFlags[2], 1);
-    EXPECT_EQ(text(listState.left, listState.topRow + 7, 35), std::string(markedTexts[7]));
+    // The list was redrawn before the dialog, which stays over its lower rows.
+    EXPECT_EQ(text(listState.left, listState.topRow, 36), std::string(markedTexts[0]));
+    EXPECT_EQ(text(29, 13, 22), "  all possible ports  ");
 
     menuKey(kF9);
     EXPECT_TRUE(pendingKeys.empty());  // no dialog
@@ -140,6 +148,7 @@ TEST_F(MenuTest, MarkAllAndMarkNone) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(currentTexts[i], plainTexts[i]) << i;
     EXPECT_EQ(anyAddOnSelected(), 0);
     EXPECT_EQ(text(listState.left, listState.topRow, 36), std::string(plainTexts[0]));
+    EXPECT_EQ(text(listState.left, listState.topRow + 7, 36), std::string(plainTexts[7]) + "  ");
 }
 
 TEST_F(MenuTest, MarkAllSelectsEveryEntryEvenWithoutTools) {
@@ -234,7 +243,13 @@ TEST_F(MenuTest, HelpKeyGoesBackToTheMenu) {
     EXPECT_TRUE(pendingKeys.empty());
     EXPECT_EQ(boxOriginColumn, 1);
     EXPECT_EQ(boxOriginRow, 3);
+    // The closed box stays; a list key then redraws only the list rows.
+    EXPECT_EQ(text(19, 11, 42), "     System information: system name,     ");
+    menuKey(kDown);
     EXPECT_EQ(text(listState.left, listState.topRow, 36), std::string(markedTexts[0]));
+    EXPECT_EQ(attr(listState.left, listState.topRow + 1), 0x70);
+    EXPECT_EQ(text(30, 15, 21), "Hit a key to continue");
+    EXPECT_EQ(attr(30, 15), 0x7E);
 }
 
 TEST_F(MenuTest, ManyToolsScrollWithMore) {
