@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <sys/stat.h>
 
 #include "driver/state.h"
 #include "fatal/fatal.h"
@@ -22,12 +25,25 @@ char registrationNumber[9];
 const char* const baseLibrary = "VRLBASE.DLL";
 const char* const kernelLibrary = "VRLKRN.DLL";
 
-// The version command's output goes to "ver.tmp" unless the installation holds a file of
-// that name of its own: then to the first free VERnnnnn.TMP, so no user file is replaced
-// or deleted.
-void versionFileName(char* name, std::size_t size) {
+// Any directory entry of that name, hidden and system files and directories included. A
+// name the file services cannot place is left to the command, which then fails as DOS's would.
+bool nameTaken(const char* name) {
+    std::string host;
+    if (!plat::resolvePath(name, host, true)) return false;
+    struct stat st;
+    return lstat(host.c_str(), &st) == 0;
+}
+
+// The version command's output goes to "ver.tmp" unless the installation holds an entry
+// of that name of its own: then to the first free VERnnnnn.TMP, so no user file is replaced
+// or deleted. False when every name is taken.
+bool versionFileName(char* name, std::size_t size) {
     std::snprintf(name, size, "%s", "ver.tmp");
-    for (int i = 1; fileExists(name) && i <= 99999; ++i) std::snprintf(name, size, "VER%05d.TMP", i);
+    for (int i = 1; nameTaken(name); ++i) {
+        if (i > 99999) return false;
+        std::snprintf(name, size, "VER%05d.TMP", i);
+    }
+    return true;
 }
 
 }  // namespace
@@ -58,7 +74,7 @@ const char* GETRNO() {
 
 void readOsVersion() {
     char name[13];
-    versionFileName(name, sizeof name);
+    if (!versionFileName(name, sizeof name)) return;
     char command[32];
     std::snprintf(command, sizeof command, "ver > %s", name);
     plat::dosSystem(command);

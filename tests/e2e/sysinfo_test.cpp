@@ -1,7 +1,11 @@
 // The system information block: the registration number and the system name.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <cstring>
 
 #include "install.h"
+#include "sections/sections.h"
 
 namespace {
 
@@ -68,6 +72,64 @@ TEST(SystemInformation, SystemName) {
         EXPECT_EQ(o.result.exitCode, 0);
         EXPECT_TRUE(contains(o.report, "\r\n        System Name: " + c.shown + "\r\nRegistration Number: "))
             << o.report.substr(0, 400);
+    }
+}
+
+// An entry named VER.TMP that the file search does not show (a hidden file, a directory)
+// is still the installation's: the version text goes to a free name and the entry stays.
+TEST(SystemInformation, VersionCommandAvoidsUnseenEntries) {
+    struct Case {
+        const char* name;
+        bool directory;
+        const char* attribute;  // user.DOSATTRIB, or null
+    };
+    const Case cases[] = {
+        {"hidden file", false, "0x2"},
+        {"system file", false, "0x4"},
+        {"directory", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::TempTree t;
+        t.write("QXSERV.DOS", "");
+        t.write("QXSZORVA.MSG", inst::optionFile({{"BBSTTL", "Board"}}));
+        t.write("VRLBASE.DLL", inst::baseLibrary());
+        if (c.directory) {
+            t.mkdir("VER.TMP");
+        } else {
+            t.write("VER.TMP", "mine");
+            if (setxattr((t / "VER.TMP").c_str(), "user.DOSATTRIB", c.attribute, std::strlen(c.attribute), 0) != 0)
+                GTEST_SKIP() << "this file system keeps no user extended attributes";
+        }
+        inst::Outcome o = inst::runAuto(t);
+        EXPECT_EQ(o.result.exitCode, 0);
+        const std::vector<std::string> want = {"run ver > VER00001.TMP", "run del VER00001.TMP"};
+        EXPECT_EQ(inst::traceOf(o, {"run ver", "run del"}), want);
+        EXPECT_FALSE(e2e::exists(t / "VER00001.TMP"));
+        if (c.directory)
+            EXPECT_TRUE(e2e::fs::is_directory(t / "VER.TMP"));
+        else
+            EXPECT_EQ(e2e::readFile(t / "VER.TMP"), "mine");
+        EXPECT_TRUE(contains(o.report, e2e::crlf("         OS Version: " + inst::osVersionLine() + "\n")));
+    }
+}
+
+TEST(SystemInformation, PrintablePrefix) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"MS-DOS Version 6.22", "MS-DOS Version 6.22"},
+        {"Version\t6.22", "Version"},
+        {"Linux 6\xFF\xFF", "Linux 6"},
+        {"box \xC4 line", "box "},
+        {"del\x7F", "del"},
+        {" ~", " ~"},
+        {"\x1Fnothing", ""},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) {
+        std::string buf = in;
+        char* text = buf.data();
+        EXPECT_EQ(printablePrefix(text), text);
+        EXPECT_EQ(std::string(text), out) << in;
     }
 }
 
