@@ -137,4 +137,39 @@ TEST(ManualMenu, MarkedToolRunsAfterTheNextReport) {
     }
 }
 
+// A box closed by the end of the keys stays on the screen image written at exit.
+TEST(ManualMenu, ClosedBoxesStayOnTheScreen) {
+    const std::string toTool = Dismiss + repeat(Down, 6);
+    struct Case {
+        const char* name;
+        std::string descriptor, keys;
+        std::vector<std::pair<int, std::string>> rows;  // screen row, text from column 17
+    };
+    const std::string blank(43, ' ');
+    const Case cases[] = {
+        {"add-on help with only a second line", "2: Only the second\n", toTool + F1,
+         {{11, "  " + blank}, {12, "  " + std::string(14, ' ') + "Only the second" + std::string(14, ' ')},
+          {13, "  " + blank}, {15, std::string(13, ' ') + "Hit a key to continue"}}},
+        {"add-on help without lines", "", toTool + F1,
+         {{12, "    No help is available for this operation"}}},
+        {"section help", "", Dismiss + Down + F1,
+         {{11, "       Logs all channel groups and looks    "}}},
+        {"dialog back on standard ports", "", Dismiss + F9 + repeat(Down, 2) + " " + "   ",
+         {{7, std::string(15, ' ') + "Port Scan Method"},
+          {9, std::string(9, ' ') + "    Scans standard serial    "},
+          {11, std::string(9, ' ') + std::string(29, ' ')},
+          {13, std::string(12, ' ') + "    standard ports    "}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        inst.tree.write("inst/MARKER.TQD", "Filename: MARKER.SH\nDescription: Marker Tool\n" + c.descriptor);
+        inst.tree.write("inst/MARKER.SH", "#!/bin/sh\n");
+        chmod((inst.dir / "MARKER.SH").c_str(), 0755);
+        e2e::Result r = inst.run(c.keys);
+        EXPECT_EQ(r.exitCode, 0);
+        for (const auto& [row, want] : c.rows) EXPECT_EQ(inst.screenRow(row).substr(17, want.size()), want) << row;
+    }
+}
+
 }  // namespace
