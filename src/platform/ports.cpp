@@ -32,9 +32,9 @@ struct EmulatedUart {
 
 PortMode mode = PortMode::None;
 std::vector<EmulatedUart> uarts;
-bool directAll = false;     // iopl: every port by in/out instructions
-bool directLow = false;     // ioperm: ports below 0x400 by in/out instructions
-int devPort = -1;           // /dev/port for the rest
+bool directAll = false;     // ioperm on the whole port space: in/out instructions throughout
+bool directLow = false;     // ioperm on ports below 0x400 only (older kernels)
+int devPort = -1;           // /dev/port for the ports in/out cannot reach
 
 EmulatedUart* uartAt(uint16_t port, uint16_t& offset) {
     for (EmulatedUart& u : uarts) {
@@ -72,9 +72,20 @@ void bankOut(uint16_t port, uint8_t value) {
 
 bool direct(uint16_t port) { return directAll || (directLow && port < 0x400); }
 
+#ifdef VRL_HAVE_IOPERM
+// Port rights are held only for the one access: ioperm rights survive exec, and the
+// programs the interpreter starts must not inherit them.
+bool grant(uint16_t port) { return ioperm(port, 1, 1) == 0; }
+void revoke(uint16_t port) { ioperm(port, 1, 0); }
+#endif
+
 uint8_t hardwareIn(uint16_t port) {
 #ifdef VRL_HAVE_IOPERM
-    if (direct(port)) return inb(port);
+    if (direct(port) && grant(port)) {
+        uint8_t v = inb(port);
+        revoke(port);
+        return v;
+    }
 #endif
     uint8_t v = 0xFF;
     if (devPort >= 0 && pread(devPort, &v, 1, port) != 1) v = 0xFF;
@@ -83,8 +94,9 @@ uint8_t hardwareIn(uint16_t port) {
 
 void hardwareOut(uint16_t port, uint8_t value) {
 #ifdef VRL_HAVE_IOPERM
-    if (direct(port)) {
+    if (direct(port) && grant(port)) {
         outb(value, port);
+        revoke(port);
         return;
     }
 #endif
@@ -99,6 +111,11 @@ void portsInit() {
     const Settings& s = settings();
     mode = s.ports;
     uarts.clear();
+    directAll = directLow = false;
+    if (devPort >= 0) {
+        close(devPort);
+        devPort = -1;
+    }
     for (const UartBank& b : s.banks) {
         EmulatedUart u;
         u.bank = b;
@@ -106,8 +123,15 @@ void portsInit() {
     }
     if (mode != PortMode::Hardware) return;
 #ifdef VRL_HAVE_IOPERM
-    if (iopl(3) == 0) directAll = true;
-    else if (ioperm(0, 0x400, 1) == 0) directLow = true;
+    // ioperm rather than iopl: the program needs the ports, not the right to stop interrupts.
+    // The rights are only tried here and taken again for each access.
+    if (ioperm(0, 0x10000, 1) == 0) {
+        directAll = true;
+        ioperm(0, 0x10000, 0);
+    } else if (ioperm(0, 0x400, 1) == 0) {
+        directLow = true;
+        ioperm(0, 0x400, 0);
+    }
 #endif
     if (!directAll) devPort = open("/dev/port", O_RDWR | O_CLOEXEC);
     if (!directAll && !directLow && devPort < 0) {
