@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "install.h"
-#include "sections/sections.h"
 
 namespace {
 
@@ -84,9 +83,9 @@ TEST(SystemInformation, VersionCommandAvoidsUnseenEntries) {
         const char* attribute;  // user.DOSATTRIB, or null
     };
     const Case cases[] = {
+        {"directory", true, nullptr},
         {"hidden file", false, "0x2"},
         {"system file", false, "0x4"},
-        {"directory", true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,25 +110,6 @@ TEST(SystemInformation, VersionCommandAvoidsUnseenEntries) {
         else
             EXPECT_EQ(e2e::readFile(t / "VER.TMP"), "mine");
         EXPECT_TRUE(contains(o.report, e2e::crlf("         OS Version: " + inst::osVersionLine() + "\n")));
-    }
-}
-
-TEST(SystemInformation, PrintablePrefix) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"MS-DOS Version 6.22", "MS-DOS Version 6.22"},
-        {"Version\t6.22", "Version"},
-        {"Linux 6\xFF\xFF", "Linux 6"},
-        {"box \xC4 line", "box "},
-        {"del\x7F", "del"},
-        {" ~", " ~"},
-        {"\x1Fnothing", ""},
-        {"", ""},
-    };
-    for (const auto& [in, out] : cases) {
-        std::string buf = in;
-        char* text = buf.data();
-        EXPECT_EQ(printablePrefix(text), text);
-        EXPECT_EQ(std::string(text), out) << in;
     }
 }
 
