@@ -155,9 +155,10 @@ void clearWindow(Work& w) {
 void backspace(Work& w) {
     int top, bottom;
     effectiveRows(top, bottom);
-    if (w.column <= e.window.left) {
-        // A cursor left of the window counts as at its left column, so it never leaves the row.
-        if (w.row <= top) return;
+    // A cursor in column 0 left of the window has nowhere further left to go: it counts as
+    // at the left column. Row 0 has no row above it.
+    if (w.column == e.window.left || w.column == 0) {
+        if (w.row == top || w.row == 0) return;
         --w.row;
         w.column = e.window.right;
     } else {

@@ -33,12 +33,15 @@ constexpr ShapeLines kShapes[6] = {
     {0x20, 0}, {11, 12}, {6, 12}, // the same in mode 7
 };
 
-// Shapes outside the table show the normal cursor.
+// Shapes outside the table show the normal cursor. A terminal showing the screen gets the
+// new shape at once: the normal cursor set just before the program exits is followed by no
+// more text that would draw it.
 void applyShape(int16_t shape) {
     plat::trace("cursor %d", shape);
     int row = (shape >= 0 && shape <= 2) ? shape : 1;
     if (plat::biosVideoMode() == 7) row += 3;
     plat::biosSetCursorType(kShapes[row].start, kShapes[row].end);
+    plat::screenRefresh();
 }
 
 void warnNotInitialized() {

@@ -60,12 +60,15 @@ public:
     }
     // Runs a refresh with standard output on the terminal; returns the bytes it sent. A
     // marker written after it tells where they end (the pty keeps the order).
-    std::string refresh() {
+    std::string refresh() { return during(plat::screenRefresh); }
+
+    // The same for any step that may draw.
+    std::string during(void (*step)()) {
         std::fflush(stdout);
         const int saved = dup(STDOUT_FILENO);
         dup2(slave_, STDOUT_FILENO);
         plat::screenProbeTerminal();
-        plat::screenRefresh();
+        step();
         dup2(saved, STDOUT_FILENO);
         plat::screenProbeTerminal();
         close(saved);
@@ -116,6 +119,18 @@ TEST_F(ConsoleTest, RendererDrawsCellsColoursAndCursor) {
     plat::biosSetCursorType(4, 7);
     EXPECT_TRUE(has(pty.refresh(), "\x1b[2 q"));
     EXPECT_EQ(pty.refresh(), "");  // nothing changed: nothing sent
+}
+
+// A cursor shape reaches the terminal when it is set, with no text after it: the normal
+// cursor set last thing before the program exits.
+TEST_F(ConsoleTest, CursorShapeIsDrawnWhenSet) {
+    setenv("TERM", "xterm", 1);
+    Pty pty(80, 25);
+    pty.refresh();
+    EXPECT_TRUE(has(pty.during([] { setCursorShape(0); }), "\x1b[?25l"));
+    EXPECT_TRUE(has(pty.during([] { setCursorShape(1); }), "\x1b[?25h\x1b[4 q"));
+    EXPECT_TRUE(has(pty.during([] { setCursorShape(2); }), "\x1b[2 q"));
+    EXPECT_TRUE(has(pty.during(restoreCursorShape), "\x1b[4 q"));
 }
 
 TEST_F(ConsoleTest, RendererShowsTheTopLeftOfASmallTerminal) {
