@@ -4,8 +4,8 @@
 #include "console/engine.h"
 #include "driver/addons.h"
 #include "driver/run.h"
+#include "menu/list.h"
 #include "menu/menu.h"
-#include "support/keys.h"
 
 void startDiagnosticsManual() {
     bool sectionsChosen = countSelectedSections() > 0;
@@ -15,7 +15,7 @@ void startDiagnosticsManual() {
         if (toolsChosen) runAddOnTools();
         setBoxOrigin(13, 9);
         printAt(0, 8, "Diagnostic process is complete - hit a key to continue.");
-        readKey();
+        menuReadKey();
     } else if (toolsChosen) {
         runAddOnTools();
     } else {
