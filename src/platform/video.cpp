@@ -5,6 +5,7 @@
 #include "platform/dosfs.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -107,10 +108,15 @@ std::string out;
 
 // Whether standard output is a terminal to draw on: asked once, since the screen is
 // refreshed after every text (hundreds of times a run) and the answer does not change.
+// A forked child asks again: its standard output may be another file.
 int terminalAnswer = -1;
+
+void forgetTerminalAnswer() { terminalAnswer = -1; }
 
 bool terminalWanted() {
     if (terminalAnswer < 0) {
+        static const bool registered = pthread_atfork(nullptr, nullptr, forgetTerminalAnswer) == 0;
+        (void)registered;
         const char* term = std::getenv("TERM");
         terminalAnswer = isatty(STDOUT_FILENO) && !(term && std::strcmp(term, "dumb") == 0);
     }
