@@ -92,10 +92,94 @@ bool mountPath(const std::string& hostDir, std::string& out) {
     return true;
 }
 
-bool buildConfig(const char* commandLine, std::string& conf, std::string& why) {
-    std::string command;
+bool sameHostDirectory(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+
+// The program's path as the emulator sees it, "C:\\TOOLS\\TOOL.EXE", under the mapped drive
+// whose directory holds it most deeply; empty when it lies under none or a component is
+// no 8.3 name.
+std::string dosPathOnDrives(const std::string& hostProgram) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path program(hostProgram);
+    fs::path dir = fs::canonical(program.parent_path(), ec);
+    if (ec) return std::string();
+    std::string full = (dir / program.filename()).string();
+    int best = -1;
+    for (int d = 0; d < 26; ++d) {
+        if (!driveMapped(d)) continue;
+        const std::string& r = driveHostRoot(d);
+        bool holds = r == "/" || full.compare(0, r.size() + 1, r + "/") == 0;
+        if (holds && (best < 0 || r.size() > driveHostRoot(best).size())) best = d;
+    }
+    if (best < 0) return std::string();
+    const std::string& r = driveHostRoot(best);
+    std::string rest = full.substr(r == "/" ? 1 : r.size() + 1);
+    std::string dos = std::string(1, static_cast<char>('A' + best)) + ":";
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        std::size_t slash = rest.find('/', start);
+        std::string c = rest.substr(start, slash == std::string::npos ? std::string::npos
+                                                                      : slash - start);
+        if (!isValid83(c.c_str())) return std::string();
+        for (char& ch : c)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        dos += "\\" + c;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return dos;
+}
+
+// The emulator searches only the current directory and its own Z:, so a program the
+// interpreter found along PATH is named by its full path there: on its drive, or, when it
+// lies under no drive, on a drive of its own mounted for the run. mountLine is then that
+// drive's mount. The line stays as written when the program is in the current directory
+// or the command word names its path.
+bool commandForEmulator(const std::string& hostProgram, const std::string& line,
+                        std::string& out, std::string& mountLine) {
+    out = line;
+    mountLine.clear();
+    ParsedCommand cmd;
+    if (!parseCommandLine(line.c_str(), cmd) || cmd.command.empty() ||
+        cmd.command.find_first_of("\\/:") != std::string::npos)
+        return true;
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line.compare(at, cmd.command.size(), cmd.command) != 0)
+        return true;
+    char cwd[80];
+    std::string hostCwd;
+    std::string programDir = std::filesystem::path(hostProgram).parent_path().string();
+    if (currentDirectory(currentDrive(), cwd, sizeof cwd) && resolvePath(cwd, hostCwd) &&
+        sameHostDirectory(programDir, hostCwd))
+        return true;
+    std::string dos = dosPathOnDrives(hostProgram);
+    if (dos.empty()) {
+        std::string name = programName(hostProgram);
+        int drive = 3;
+        while (drive < 25 && driveMapped(drive)) ++drive;
+        std::string path;
+        if (drive == 25 || !isValid83(name.c_str()) || !mountPath(programDir, path)) return false;
+        for (char& ch : name)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        mountLine = std::string("mount ") + static_cast<char>('A' + drive) + " " + path + "\n";
+        dos = std::string(1, static_cast<char>('A' + drive)) + ":\\" + name;
+    }
+    out = line.substr(0, at) + dos + line.substr(at + cmd.command.size());
+    return true;
+}
+
+bool buildConfig(const std::string& hostProgram, const char* commandLine, std::string& conf,
+                 std::string& why) {
+    std::string command, runLine, programMount;
     if (!autoexecText(commandLine, command) || std::strlen(commandLine) > kMaxCommandLine) {
         why = "command line not accepted";
+        return false;
+    }
+    if (!commandForEmulator(hostProgram, command, runLine, programMount)) {
+        why = "its directory cannot be mounted";
         return false;
     }
     conf =
@@ -134,6 +218,7 @@ bool buildConfig(const char* commandLine, std::string& conf, std::string& why) {
         }
         conf += std::string("mount ") + static_cast<char>('A' + d) + " " + path + "\n";
     }
+    conf += programMount;
     int drive = currentDrive();
     char dir[80];
     if (!currentDirectory(drive, dir, sizeof dir)) {
@@ -144,7 +229,7 @@ bool buildConfig(const char* commandLine, std::string& conf, std::string& why) {
     autoexecText(dir + 2, cd);  // the 8.3 components hold no byte the check refuses
     conf += std::string(1, static_cast<char>('A' + drive)) + ":\n";
     conf += "cd " + cd + "\n";
-    conf += command + "\n";
+    conf += runLine + "\n";
     conf += "exit\n";
     return true;
 }
@@ -227,7 +312,7 @@ bool runInEmulator(const std::string& hostProgram, const char* dosCommandLine) {
         return false;
     }
     std::string conf, why;
-    if (!buildConfig(dosCommandLine ? dosCommandLine : "", conf, why)) {
+    if (!buildConfig(hostProgram, dosCommandLine ? dosCommandLine : "", conf, why)) {
         complain(program, why);
         return false;
     }

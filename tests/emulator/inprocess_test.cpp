@@ -92,4 +92,40 @@ TEST_F(InProcess, DrivePathThatCannotBeQuoted) {
     EXPECT_FALSE(e2e::exists(t / "started"));
 }
 
+// A program the interpreter found along PATH is named by its full path in the autoexec,
+// since the emulator looks only in the current directory and on its own Z:; one under no
+// drive (or under a name no DOS program can give) gets a drive of its own for the run.
+TEST_F(InProcess, ProgramFoundAlongPathIsNamedByItsPath) {
+    emulator("sed -n '/^@echo off$/,$p' \"$2\" | tail -n +2 > '" + (t / "autoexec").string() + "'\n");
+    struct PathCase {
+        const char* label;
+        std::string program;  // relative to the temporary tree
+        std::string line;
+        std::string autoexec;  // after the C: mount; @T@ stands for the tree
+    };
+    const std::vector<PathCase> cases = {
+        {"on a drive", "c/TOOLS/TOOL.COM", "TOOL /Q > OUT.TXT",
+         "C:\ncd \\\nC:\\TOOLS\\TOOL.COM /Q > OUT.TXT\nexit\n"},
+        {"host names in lower case", "c/util/sub/tool.exe", " tool 100%",
+         "C:\ncd \\\n C:\\UTIL\\SUB\\TOOL.EXE 100%%\nexit\n"},
+        {"under no drive", "host bin/TOOL.BAT", "TOOL.BAT",
+         "mount D \"@T@/host bin\"\nC:\ncd \\\nD:\\TOOL.BAT\nexit\n"},
+        {"under a name DOS cannot give", "c/long-directory/TOOL.COM", "TOOL",
+         "mount D \"@T@/c/long-directory\"\nC:\ncd \\\nD:\\TOOL.COM\nexit\n"},
+        {"in the current directory: as written", "c/TOOL.COM", "TOOL /Q",
+         "C:\ncd \\\nTOOL /Q\nexit\n"},
+        {"named with its path: as written", "c/TOOLS/TOOL.COM", "C:\\TOOLS\\TOOL /Q",
+         "C:\ncd \\\nC:\\TOOLS\\TOOL /Q\nexit\n"},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        t.write(c.program, "MZ");
+        ASSERT_TRUE(plat::runInEmulator((t / c.program).string(), c.line.c_str()));
+        std::string expected = "mount C \"" + (t / "c").string() + "\"\n" + c.autoexec;
+        for (std::size_t at; (at = expected.find("@T@")) != std::string::npos;)
+            expected.replace(at, 3, t.root.string());
+        EXPECT_EQ(e2e::readFile(t / "autoexec"), expected);
+    }
+}
+
 }  // namespace
