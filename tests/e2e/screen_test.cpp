@@ -97,4 +97,51 @@ TEST(Screen, EscAfterTheHardwareSetupLeavesItsMarks) {
               o.report.size() - e2e::crlf("\n\n*** Output terminated by user ***\n\n").size());
 }
 
+// An Esc seen at a check leaves the running block's row as it stood: its title, its empty
+// bar with the marks drawn so far, the blocks before it full and the rows after it blank.
+TEST(Screen, EscLeavesTheRunningBlockAsItStood) {
+    std::string none;
+    for (int n = 2; n <= 16; ++n) none += "Option GROUP" + std::to_string(n) + " {<NONE>}\r\n";
+    struct Case {
+        const char* name;
+        bool equinox;          // group 1 on Equinox hardware, EQXSST.MSG present
+        std::string keys;
+        int running;           // block whose row is left half done
+        int marks;             // marks on its bar
+        std::string working;   // the working line from screen column 18
+    };
+    const Case cases[] = {
+        {"Esc before the first check", false, "\x1b", 0, 0,
+         "         Getting overall system info      "},
+        // The Equinox text stands over the end of the hardware setup's working text,
+        // and the check before the Equinox section sees the Esc.
+        {"Esc after the Equinox text", true, "abcd\x1b", 1, 16,
+         "        Found Equinox: writing setup info  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::TempTree t = server();
+        if (c.equinox) {
+            t.write("QXSZORVA.MSG", inst::optionFile({{"GROUP1", "MODEM"}, {"HTYPE1", "EQXSST"}}) + none);
+            t.write("EQXSST.MSG", inst::optionFile({{"EQXMEM", "D000"}}));
+        }
+        inst::Outcome o = inst::runAuto(t, {}, c.keys);
+        ASSERT_EQ(o.result.exitCode, 0);
+        ASSERT_EQ(o.screen.size(), 4000u);
+        Screen s{o.screen};
+        checkFrame(s);
+        for (int k = 0; k < c.running; ++k) EXPECT_TRUE(s.run(9 + k, 33, 67, 0xFE, 0x1B)) << k;
+        int row = 9 + c.running;
+        EXPECT_EQ(s.text(14, row, 17), titles[c.running]);
+        EXPECT_TRUE(s.run(row, 33, 32 + c.marks, 0xFE, 0x1B));
+        EXPECT_TRUE(s.run(row, 33 + c.marks, 67, 0xFE, 0x17));
+        for (int r = row + 1; r <= 15; ++r) EXPECT_TRUE(s.run(r, 12, 69, ' ', 0x1B)) << r;
+        EXPECT_EQ(s.text(18, 17, c.working.size()), c.working);
+        const std::string note = e2e::crlf("\n\n*** Output terminated by user ***\n\n");
+        ASSERT_GE(o.report.size(), note.size());
+        EXPECT_EQ(o.report.substr(o.report.size() - note.size()), note);
+        EXPECT_EQ(o.report.find("Equinox"), std::string::npos);
+    }
+}
+
 }  // namespace
