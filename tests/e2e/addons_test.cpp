@@ -91,4 +91,18 @@ TEST(AddOns, SixteenOfSeventeen) {
     EXPECT_EQ(e2e::readFile(t / "LAST.OUT"), "16\n");
 }
 
+TEST(AddOns, ProgramGoneBeforeItsTurnIsSkipped) {
+    e2e::TempTree t = server();
+    // The first tool removes the second one's program after start-up accepted both.
+    t.write("A.SH", "#!/bin/sh\nrm -f B.SH\n");
+    fs::permissions(t / "A.SH", fs::perms::owner_all, fs::perm_options::add);
+    tool(t, "B.SH", "B.OUT");
+    t.write("A.TQD", "Nopro x\nFilename: A.SH\nDescription: Remover\n");
+    t.write("B.TQD", "Nopro x\nFilename: B.SH\nDescription: Removed\n");
+    inst::Outcome o = inst::runAuto(t);
+    EXPECT_EQ(o.result.exitCode, 0);
+    EXPECT_EQ(toolRuns(o), std::vector<std::string>{"run A.SH"});
+    EXPECT_FALSE(e2e::exists(t / "B.OUT"));
+}
+
 }  // namespace
