@@ -61,7 +61,13 @@ std::string findEmulator() {
                                                                         : colon - start);
         if (dir.empty()) dir = ".";
         std::string candidate = dir + "/" + name;
-        if (isExecutableFile(candidate)) return candidate;
+        // The emulator starts in a directory of its own: a relative PATH entry is taken
+        // from where we are now.
+        if (isExecutableFile(candidate)) {
+            std::error_code ec;
+            std::string absolute = std::filesystem::absolute(candidate, ec).string();
+            return ec ? candidate : absolute;
+        }
         if (colon == std::string::npos) break;
         start = colon + 1;
     }

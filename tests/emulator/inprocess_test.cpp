@@ -128,4 +128,19 @@ TEST_F(InProcess, ProgramFoundAlongPathIsNamedByItsPath) {
     }
 }
 
+// An emulator found through a relative PATH entry is started although it runs in a
+// directory of its own.
+TEST_F(InProcess, EmulatorFoundThroughARelativePathEntry) {
+    t.write("c/bin/fakebox", "#!/bin/sh\ntouch '" + (t / "started").string() + "'\n");
+    e2e::fs::permissions(t / "c/bin/fakebox", e2e::fs::perms::owner_all);
+    plat::mutableSettings().dosbox = "fakebox";
+    const char* old = std::getenv("PATH");
+    std::string saved = old ? old : "";
+    setenv("PATH", ("bin:" + saved).c_str(), 1);
+    bool ran = plat::runInEmulator((t / "c/HELLO.COM").string(), "HELLO.COM");
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(e2e::exists(t / "started"));
+}
+
 }  // namespace
