@@ -112,11 +112,10 @@ std::string out;
 int terminalAnswer = -1;
 
 void forgetTerminalAnswer() { terminalAnswer = -1; }
+const bool forkHook = pthread_atfork(nullptr, nullptr, forgetTerminalAnswer) == 0;
 
 bool terminalWanted() {
     if (terminalAnswer < 0) {
-        static const bool registered = pthread_atfork(nullptr, nullptr, forgetTerminalAnswer) == 0;
-        (void)registered;
         const char* term = std::getenv("TERM");
         terminalAnswer = isatty(STDOUT_FILENO) && !(term && std::strcmp(term, "dumb") == 0);
     }
@@ -247,8 +246,10 @@ void screenRefresh() {
 
 void screenProbeTerminal() { terminalAnswer = -1; }
 
+// Also called from the signal handler: it only writes(2), and nothing when nothing has been
+// drawn since the last call (the terminal is as it was).
 void screenSuspend() {
-    if (!terminalWanted()) return;
+    if (!drawn.valid) return;
     // The child writes where it likes; draw everything again afterwards.
     static const char normal[] = "\x1b[0m\x1b[?25h\x1b[0 q";
     writeAll(normal, sizeof normal - 1);

@@ -133,6 +133,20 @@ TEST_F(ConsoleTest, CursorShapeIsDrawnWhenSet) {
     EXPECT_TRUE(has(pty.during(restoreCursorShape), "\x1b[4 q"));
 }
 
+// Before a child program (and on a signal) the terminal gets its normal colours and cursor
+// back, once; everything is drawn again at the next refresh.
+TEST_F(ConsoleTest, SuspendGivesTheTerminalBackOnce) {
+    setenv("TERM", "xterm", 1);
+    Pty pty(80, 25);
+    plat::biosSetCursorType(0x20, 0);
+    pty.refresh();
+    EXPECT_EQ(pty.during(plat::screenSuspend), "\x1b[0m\x1b[?25h\x1b[0 q");
+    EXPECT_EQ(pty.during(plat::screenSuspend), "");
+    const std::string out = pty.refresh();
+    EXPECT_TRUE(has(out, "\x1b[?25l"));
+    EXPECT_TRUE(has(out, "\x1b[25;1H"));  // the whole screen again
+}
+
 TEST_F(ConsoleTest, RendererShowsTheTopLeftOfASmallTerminal) {
     setenv("TERM", "xterm", 1);
     Pty pty(40, 10);
