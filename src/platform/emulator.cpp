@@ -98,6 +98,16 @@ bool mountPath(const std::string& hostDir, std::string& out) {
     return true;
 }
 
+bool isBatchFile(const std::string& hostProgram) {
+    std::string name = programName(hostProgram);
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.size() - dot != 4) return false;
+    std::string ext = name.substr(dot + 1);
+    for (char& ch : ext)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return ext == "BAT";
+}
+
 bool sameHostDirectory(const std::string& a, const std::string& b) {
     std::error_code ec;
     return std::filesystem::equivalent(a, b, ec);
@@ -235,7 +245,9 @@ bool buildConfig(const std::string& hostProgram, const char* commandLine, std::s
     autoexecText(dir + 2, cd);  // the 8.3 components hold no byte the check refuses
     conf += std::string(1, static_cast<char>('A' + drive)) + ":\n";
     conf += "cd " + cd + "\n";
-    conf += runLine + "\n";
+    // A batch file started from the autoexec without "call" would never come back to
+    // its "exit", and the emulator would wait out its time limit.
+    conf += (isBatchFile(hostProgram) ? "call " : "") + runLine + "\n";
     conf += "exit\n";
     return true;
 }

@@ -94,7 +94,8 @@ TEST_F(InProcess, DrivePathThatCannotBeQuoted) {
 
 // A program the interpreter found along PATH is named by its full path in the autoexec,
 // since the emulator looks only in the current directory and on its own Z:; one under no
-// drive (or under a name no DOS program can give) gets a drive of its own for the run.
+// drive (or under a name no DOS program can give) gets a drive of its own for the run;
+// a batch file is called, so the autoexec gets back to its exit.
 TEST_F(InProcess, ProgramFoundAlongPathIsNamedByItsPath) {
     emulator("sed -n '/^@echo off$/,$p' \"$2\" | tail -n +2 > '" + (t / "autoexec").string() + "'\n");
     struct PathCase {
@@ -109,7 +110,9 @@ TEST_F(InProcess, ProgramFoundAlongPathIsNamedByItsPath) {
         {"host names in lower case", "c/util/sub/tool.exe", " tool 100%",
          "C:\ncd \\\n C:\\UTIL\\SUB\\TOOL.EXE 100%%\nexit\n"},
         {"under no drive", "host bin/TOOL.BAT", "TOOL.BAT",
-         "mount D \"@T@/host bin\"\nC:\ncd \\\nD:\\TOOL.BAT\nexit\n"},
+         "mount D \"@T@/host bin\"\nC:\ncd \\\ncall D:\\TOOL.BAT\nexit\n"},
+        {"a batch file here is called", "c/TOOLS.bat", "tools x",
+         "C:\ncd \\\ncall tools x\nexit\n"},
         {"under a name DOS cannot give", "c/long-directory/TOOL.COM", "TOOL",
          "mount D \"@T@/c/long-directory\"\nC:\ncd \\\nD:\\TOOL.COM\nexit\n"},
         {"in the current directory: as written", "c/TOOL.COM", "TOOL /Q",
