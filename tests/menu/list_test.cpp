@@ -83,6 +83,7 @@ TEST_F(ListTest, MoreShowsUnderTheRectangleUntilTheLastItemIsVisible) {
     listDraw();
     EXPECT_EQ(text(10, 9, 20), ".......(more).......");
     EXPECT_EQ(attr(17, 9), 0x1B);
+    EXPECT_EQ(textAttribute(), 0x1B);  // written in the saved row's attribute
     listKey(kPgDn);
     listKey(kPgDn);  // top 6: the last item is in the bottom row
     EXPECT_EQ(text(10, 8, 4), "nine");
