@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/settings.h"
@@ -118,7 +119,11 @@ void speakerInit() {
         deviceFd = ::open(kSpeakerDevice, O_WRONLY | O_CLOEXEC);
     } else if (mode == SpeakerMode::Wav) {
         wav = std::fopen(settings().wavPath.c_str(), "wb");
-        if (wav) writeWavHeader();
+        if (wav)
+            writeWavHeader();
+        else  // the run goes on silent, but the user asked for a file and gets none
+            std::fprintf(stderr, "vrldiag: VRLDIAG_SPEAKER: cannot write %s: %s\n",
+                         settings().wavPath.c_str(), std::strerror(errno));
     }
 }
 

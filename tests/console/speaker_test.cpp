@@ -55,4 +55,19 @@ TEST(Speaker, WavFileAndTrace) {
     EXPECT_EQ(e2e::readFile(tree / "trace.txt"), "tone 1000 100\nbell 1193\n");
 }
 
+// A WAV file that cannot be created: the tones go nowhere, and standard error says why.
+TEST(Speaker, UnwritableWavFileIsReported) {
+    e2e::TempTree tree;
+    plat::mutableSettings().speaker = plat::SpeakerMode::Wav;
+    plat::mutableSettings().wavPath = (tree / "no-such-dir" / "out.wav").string();
+    ::testing::internal::CaptureStderr();
+    plat::speakerInit();
+    plat::playTone(440, 10);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    plat::mutableSettings().speaker = plat::SpeakerMode::Off;
+    plat::speakerInit();
+    EXPECT_NE(err.find("VRLDIAG_SPEAKER"), std::string::npos) << err;
+    EXPECT_NE(err.find("out.wav"), std::string::npos) << err;
+}
+
 }  // namespace
