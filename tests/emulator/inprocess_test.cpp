@@ -28,6 +28,8 @@ struct InProcess : ::testing::Test {
         oldCwd = getcwd(buf, sizeof buf) ? buf : "/";
         oldSettings = plat::settings();
         t.mkdir("c");
+        // C: only: a drive an earlier start-up gave the test's own directory goes too.
+        for (std::string& root : plat::mutableSettings().driveRoot) root.clear();
         plat::mutableSettings().driveRoot[2] = (t / "c").string();
         plat::mutableSettings().dosboxOff = false;
         ASSERT_EQ(chdir((t / "c").c_str()), 0);
