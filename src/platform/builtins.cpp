@@ -225,12 +225,14 @@ int builtinDel(const std::string& tail, int outFd) {
         return 1;
     }
     std::string host;
-    if (!resolvePath(name.c_str(), host) || !isRegular(host) ||
-        (hostAttributes(host) & (ATTR_HIDDEN | ATTR_SYSTEM))) {
+    const uint8_t attributes = resolvePath(name.c_str(), host) && isRegular(host)
+                                   ? hostAttributes(host) : uint8_t{ATTR_HIDDEN};
+    if (attributes & (ATTR_HIDDEN | ATTR_SYSTEM)) {
         writeText(outFd, "File not found\r\n");
         return 1;
     }
-    int gone = unlink(host.c_str());
+    // DOS keeps a read-only file, even where the host would let the program remove it.
+    int gone = attributes & ATTR_READONLY ? -1 : unlink(host.c_str());
     dirCacheForgetParent(host);
     if (gone != 0) {
         writeText(outFd, "Access denied\r\n");

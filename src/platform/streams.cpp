@@ -109,13 +109,22 @@ bool writeAll(int fd, const char* p, std::size_t n) {
 }
 
 int openHostFile(const std::string& hostPath, int flags, int mode) {
-    int fd = open(hostPath.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
-    if (fd < 0) return -1;
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
     struct stat st;
+    const bool existed = writing && stat(hostPath.c_str(), &st) == 0;
+    // Truncation waits until the file is known to be one that may be written.
+    int fd = open(hostPath.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
     // A device may be written (like DOS's own, such as a disk that is full), never read.
     bool ok = fstat(fd, &st) == 0 &&
               (S_ISREG(st.st_mode) || hostPath == "/dev/null" ||
                (S_ISCHR(st.st_mode) && (flags & O_ACCMODE) == O_WRONLY));
+    // A read-only file is not written, as DOS refuses it, even where the host would let
+    // the program (run as root) write it.
+    if (ok && existed && S_ISREG(st.st_mode) && (hostAttributes(hostPath) & ATTR_READONLY))
+        ok = false;
+    if (ok && (flags & O_TRUNC) && writing && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)
+        ok = false;
     if (!ok) {
         close(fd);
         errno = EACCES;

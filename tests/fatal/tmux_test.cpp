@@ -66,7 +66,8 @@ TEST(Terminal, ErrorBoxInTmux) {
             &code);
     ASSERT_EQ(code, 0);
     std::string dead;
-    for (int i = 0; i < 400 && dead.rfind("1 ", 0) != 0; ++i) {
+    // The pane may show itself dead a moment before its exit status is known.
+    for (int i = 0; i < 400 && !std::regex_match(dead, std::regex("1 [0-9]+\n")); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         dead = capture({tmux, "-L", sock, "display-message", "-p", "-t", "t",
                         "#{pane_dead} #{pane_dead_status}"});

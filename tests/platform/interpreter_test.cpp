@@ -110,6 +110,50 @@ TEST_F(Interp, CopyIntoADirectoryAndItsRefusals) {
     EXPECT_EQ(file("c/inst/AUTOEXEC.BAT"), "@echo off\r\n");
 }
 
+// A read-only file keeps its bytes whatever writes to it, also for a program run as root.
+TEST_F(Interp, ReadOnlyFilesAreNeitherWrittenNorRemoved) {
+    const std::string kept = "kept\r\n";
+    tree.write("c/inst/RO.TXT", kept);
+    tree.write("c/inst/SRC.TXT", "new\r\n");
+    tree.write("c/inst/RW.TXT", "old\r\n");
+    ASSERT_EQ(chmod((tree / "c/inst/RO.TXT").c_str(), 0444), 0);
+    struct Case {
+        const char* line;
+        const char* message;  // what the command says, in msg.txt
+    };
+    const Case cases[] = {
+        {"ver > RO.TXT", nullptr},
+        {"ver >> ro.txt", nullptr},
+        {"copy /b SRC.TXT RO.TXT > msg.txt", "File creation error\r\n        0 file(s) copied\r\n"},
+        {"copy /b RO.TXT + SRC.TXT > msg.txt", "File creation error\r\n        0 file(s) copied\r\n"},
+        {"del RO.TXT > msg.txt", "Access denied\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.line), 1) << c.line;
+        if (c.message) {
+            EXPECT_EQ(file("c/inst/msg.txt"), c.message) << c.line;
+        }
+        EXPECT_EQ(file("c/inst/RO.TXT"), kept) << c.line;
+    }
+    for (const char* mode : {"wt", "at", "wb", "r+b"}) {
+        FILE* f = plat::dosOpen("RO.TXT", mode);
+        EXPECT_EQ(f, nullptr) << mode;
+        if (f) std::fclose(f);
+    }
+    EXPECT_EQ(file("c/inst/RO.TXT"), kept);
+    FILE* f = plat::dosOpen("RO.TXT", "rt");  // reading it is as ever
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    // A writable file is still replaced, and a new file made read-only by the umask opens.
+    EXPECT_EQ(run("copy /b SRC.TXT RW.TXT > nul"), 0);
+    EXPECT_EQ(file("c/inst/RW.TXT"), "new\r\n");
+    mode_t old = umask(0277);
+    f = plat::dosOpen("FRESH.TXT", "wt");
+    umask(old);
+    EXPECT_NE(f, nullptr);
+    if (f) std::fclose(f);
+}
+
 TEST_F(Interp, VerDelAndRedirection) {
     EXPECT_EQ(run("ver > ver.tmp"), 0);
     std::string ver = file("c/inst/ver.tmp");
