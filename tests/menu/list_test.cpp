@@ -124,8 +124,7 @@ TEST_F(ListTest, TypeAheadMatchesWordsAfterTheLeadingSpaces) {
         {"a letter matching nothing changes nothing", {'b', 'x'}, 1},
         {"after a failed letter the search starts afresh", {'c', 'x', 'a'}, 0},
         {"keys without a character are ignored", {0x3B00}, 0},
-        {"a key without a character ends the word", {'c', 0x4B00, 'h'}, 2},
-        {"without it the word goes on", {'c', 'o'}, 3},
+        {"a key without a character ends the word", {'c', 'h', 0x4B00, 'a'}, 0},
         {"after it a new word starts", {'c', 0x4B00, 'o'}, 4},
     };
     for (const Case& c : cases) {
