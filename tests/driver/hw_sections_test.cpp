@@ -43,6 +43,7 @@ struct InstallDir {
     e2e::TempTree tree;
     char oldDir[4096] = {};
     ChannelGroup records[16] = {};
+    ChannelGroup* previous = channelGroups;
     InstallDir() {
         EXPECT_NE(getcwd(oldDir, sizeof oldDir), nullptr);
         EXPECT_EQ(chdir(tree.root.c_str()), 0);
@@ -56,7 +57,7 @@ struct InstallDir {
         copyBounded(mainOptionFile, "QXSZORVA.MSG", sizeof mainOptionFile);
     }
     ~InstallDir() {
-        channelGroups = nullptr;
+        channelGroups = previous;
         channelGroupCount = 0;
         equinoxFlag = 0;
         installationKind = 2;
