@@ -89,6 +89,8 @@ TEST(Startup, CompletedRunPlaysTheTuneAndExitsZero) {
     EXPECT_EQ(tail, want);
     EXPECT_TRUE(contains(o.report, "Miscellaneous Options"));
     EXPECT_FALSE(contains(o.report, "terminated by user"));
+    // Nothing after the release of video at the end of the run uses the console.
+    EXPECT_FALSE(contains(o.result.err, "VIDEO NOT INITIALIZED")) << o.result.err;
 }
 
 TEST(Startup, EscBeforeTheFirstCheckEndsWithTheNote) {
