@@ -148,6 +148,13 @@ TEST(Startup, ReportThatCannotBeCreatedIsAFatalError) {
     inst::Outcome o = inst::runAuto(t);
     EXPECT_EQ(o.result.exitCode, 90);
     EXPECT_TRUE(contains(e2e::readFile(t / "VRLCAT.OUT"), "Error opening GP file: VRLDIAG.TXT."));
+    // The report is created before the progress window is drawn.
+    std::string characters;
+    for (std::size_t i = 0; i < o.screen.size(); i += 2) characters += o.screen[i];
+    ASSERT_EQ(characters.size(), 2000u);
+    EXPECT_TRUE(contains(characters, "Error opening GP file: VRLDIAG.TXT."));
+    EXPECT_FALSE(contains(characters, "Running Diagnostic..."));
+    EXPECT_EQ(inst::traceOf(o, {"tone"}).size(), 0u);
 }
 
 TEST(Startup, VersionCommandLeavesUserFilesAlone) {
