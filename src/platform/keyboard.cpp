@@ -214,14 +214,9 @@ void decodePending() {
         auto* p = reinterpret_cast<const unsigned char*>(pending.data());
         std::size_t used = decodeOne(p, pending.size(), isTty, inputEnded, crSeen, key);
         if (used == 0) {
-            if (!isTty) {
-                // A pipe: the rest may still come, or the input may have ended just here.
-                std::size_t before = pending.size();
-                readInput(0);
-                if (pending.size() != before || inputEnded) continue;
-                return;
-            }
-            // A terminal: what does not follow within the window is not part of it.
+            // What does not follow within the window is not part of it: a lone ESC is the
+            // Esc key also from a pipe whose writer has not closed it (a key typed into a
+            // pipe by a script), rather than a key that waits for the next one.
             std::size_t before = pending.size();
             readInput(kEscWindowMs);
             if (pending.size() != before) continue;

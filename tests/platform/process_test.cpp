@@ -1,5 +1,6 @@
 // Process start and end: closed descriptors, the exit trace, signals, keys at end of input.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -127,6 +128,45 @@ TEST(Process, PipedKeysThenEscAtTheEnd) {
         },
         {}, (t / "keys").string());
     EXPECT_EQ(code, 0);
+}
+
+// A pipe whose writer stays: a lone ESC is the Esc key once nothing follows it, not a key
+// that waits for the next one; a sequence written at once is still one key.
+TEST(Process, PipedEscWhileTheWriterWaits) {
+    int keys[2], sync[2];
+    ASSERT_EQ(pipe(keys), 0);
+    ASSERT_EQ(pipe(sync), 0);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(keys[0], 0);
+        close(keys[1]);
+        plat::keyboardInit();
+        if (plat::readKeyCode() != 0x1B) _exit(1);
+        if (plat::keyWaiting()) _exit(2);
+        if (write(sync[1], "E", 1) != 1) _exit(3);
+        if (plat::readKeyCode() != 0x4800) _exit(4);
+        if (write(sync[1], "U", 1) != 1) _exit(5);
+        _exit(0);
+    }
+    close(keys[0]);
+    ASSERT_EQ(write(keys[1], "\x1b", 1), 1);
+    char c = 0;
+    struct pollfd pfd = {sync[0], POLLIN, 0};
+    ASSERT_EQ(poll(&pfd, 1, 5000), 1) << "the Esc waited for the next key";
+    ASSERT_EQ(read(sync[0], &c, 1), 1);
+    EXPECT_EQ(c, 'E');
+    ASSERT_EQ(write(keys[1], "\x1b[A", 3), 3);
+    ASSERT_EQ(poll(&pfd, 1, 5000), 1);
+    ASSERT_EQ(read(sync[0], &c, 1), 1);
+    EXPECT_EQ(c, 'U');
+    close(keys[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    close(sync[0]);
+    close(sync[1]);
 }
 
 }  // namespace
