@@ -1,7 +1,10 @@
-// Keys through the BIOS keyboard service, here fed from a pipe.
+// Keys through the BIOS keyboard service, fed from a pipe and from a terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -26,6 +29,39 @@ void readKeysFrom(const std::string& bytes) {
 TEST(Keys, CharacterOrScanCodeTimes256) {
     // a, F1, Up, Enter, Esc; then the input has ended: no key waits and a read gives Esc.
     EXPECT_EXIT(readKeysFrom("a\x1bOP\x1b[A\r\x1b"), ::testing::ExitedWithCode(0), "");
+}
+
+// Alt with a letter exists only on a terminal: ESC and the letter arriving together.
+TEST(Keys, AltXFromATerminal) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string slave = ptsname(master);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0) _exit(10);
+        dup2(fd, 0);
+        plat::keyboardInit();
+        if (write(ready[1], "R", 1) != 1) _exit(11);
+        uint16_t altX = readKey(), a = readKey();
+        plat::keyboardRestore();
+        _exit(altX == 0x2D00 && a == 97 ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(write(master, "\x1bx" "a", 3), 3);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
