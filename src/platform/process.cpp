@@ -74,7 +74,7 @@ void platformInit() {
     portsInit();
     speakerInit();
     initDrives();
-    keyboardInit();
+    // The handlers come before raw mode, so no Ctrl-C can leave the terminal raw.
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
@@ -82,6 +82,7 @@ void platformInit() {
     sigaddset(&sa.sa_mask, SIGTERM);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    keyboardInit();
 }
 
 void platformExit(int code) {
