@@ -261,9 +261,17 @@ void writeScreenDump() {
     const std::string& path = settings().screenDump;
     if (path.empty()) return;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    plat::writeAll(fd, reinterpret_cast<const char*>(screen.bytes), kScreenBytes);  // write(2) only
-    ::close(fd);
+    bool ok = fd >= 0;
+    if (ok) {
+        ok = plat::writeAll(fd, reinterpret_cast<const char*>(screen.bytes), kScreenBytes);  // write(2) only
+        ok = ::close(fd) == 0 && ok;
+    }
+    if (!ok) {  // the user asked for the image: say that there is none (write(2) only here too)
+        static const char head[] = "vrldiag: VRLDIAG_SCREEN_DUMP: cannot write ";
+        plat::writeAll(STDERR_FILENO, head, sizeof head - 1);
+        plat::writeAll(STDERR_FILENO, path.data(), path.size());
+        plat::writeAll(STDERR_FILENO, "\n", 1);
+    }
 }
 
 const char* cp437ToUtf8(uint8_t c) { return kUtf8[c].bytes; }

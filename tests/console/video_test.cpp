@@ -168,6 +168,35 @@ TEST_F(ConsoleTest, CopiesPastTheEndAreClipped) {
     writeScreenByte(4000, 1);  // ignored
 }
 
+// The screen image written at exit: the 4000 bytes as they stand, or a message naming the
+// setting when the file cannot be written.
+TEST_F(ConsoleTest, ScreenDump) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vrl-dump-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    cells()[0] = 'S';
+    cells()[3999] = 0x4E;
+    struct Dump {
+        fs::path path;
+        bool written;
+    };
+    for (const Dump& d : {Dump{dir / "screen.bin", true}, Dump{dir / "none" / "screen.bin", false}}) {
+        SCOPED_TRACE(d.path.string());
+        plat::mutableSettings().screenDump = d.path.string();
+        ::testing::internal::CaptureStderr();
+        plat::writeScreenDump();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (d.written) {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(slurp(d.path), std::string(reinterpret_cast<const char*>(cells()), 4000));
+        } else {
+            EXPECT_EQ(err, "vrldiag: VRLDIAG_SCREEN_DUMP: cannot write " + d.path.string() + "\n");
+        }
+    }
+    plat::mutableSettings().screenDump.clear();
+    fs::remove_all(dir);
+}
+
 TEST(MoveBytes, OverlapBothWaysAndZero) {
     char text[] = "abcdef";
     moveBytes(text, text + 2, 4);
