@@ -183,7 +183,9 @@ bool commandForEmulator(const std::string& hostProgram, const std::string& line,
         mountLine = std::string("mount ") + static_cast<char>('A' + drive) + " " + path + "\n";
         dos = std::string(1, static_cast<char>('A' + drive)) + ":\\" + name;
     }
-    out = line.substr(0, at) + dos + line.substr(at + cmd.command.size());
+    std::string escaped;  // '%' is a name character, and the autoexec would expand it
+    autoexecText(dos.c_str(), escaped);
+    out = line.substr(0, at) + escaped + line.substr(at + cmd.command.size());
     return true;
 }
 

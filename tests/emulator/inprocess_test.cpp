@@ -113,6 +113,8 @@ TEST_F(InProcess, ProgramFoundAlongPathIsNamedByItsPath) {
          "C:\ncd \\\n C:\\UTIL\\SUB\\TOOL.EXE 100%%\nexit\n"},
         {"under no drive", "host bin/TOOL.BAT", "TOOL.BAT",
          "mount D \"@T@/host bin\"\nC:\ncd \\\ncall D:\\TOOL.BAT\nexit\n"},
+        {"a '%' of its path kept", "c/100%/TOOL.COM", "TOOL",
+         "C:\ncd \\\nC:\\100%%\\TOOL.COM\nexit\n"},
         {"a batch file here is called", "c/TOOLS.bat", "tools x",
          "C:\ncd \\\ncall tools x\nexit\n"},
         {"under a name DOS cannot give", "c/long-directory/TOOL.COM", "TOOL",
