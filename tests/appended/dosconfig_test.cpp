@@ -134,6 +134,10 @@ TEST(DosConfiguration, StartupFilesAndNetConfigsWithTheirDashes) {
     tree.onC("NET/NET.CFG", "net\r\n");
     tree.onC("NOVELL/net.cfg", "novell\r\n");
     tree.t.mkdir("c/LAN");  // a network directory without NET.CFG
+    // An add-on tool run after the report tells where the program stands then.
+    tree.here("WHERE.TQD", "Filename: WHERE.EXE\r\nDescription: Where\r\nNopro yes\r\n");
+    tree.here("WHERE.EXE", "#!/bin/sh\npwd > '" + (tree.t / "where").string() + "'\n");
+    fs::permissions(tree.install() / "WHERE.EXE", fs::perms::owner_all);
     Outcome o = tree.run();
     ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
     EXPECT_EQ(afterDuplicates(o.report),
@@ -152,7 +156,12 @@ TEST(DosConfiguration, StartupFilesAndNetConfigsWithTheirDashes) {
         for (const char* cmd : {"copy /b NET.CFG C:\\BBS >nul", "copy /b VRLDIAG.TXT + NET.CFG >nul",
                                 "del NET.CFG >nul"})
             expected.push_back(cmd);
+    expected.push_back("WHERE.EXE");
     EXPECT_EQ(laterRuns(o), expected);
+    // Back in the installation directory, with no copy of a boot file left in it.
+    EXPECT_EQ(e2e::readFile(tree.t / "where"), fs::canonical(tree.install()).string() + "\n");
+    for (const char* name : {"AUTOEXEC.BAT", "CONFIG.SYS", "NET.CFG", "TEMP.TXT"})
+        EXPECT_FALSE(e2e::exists(tree.install() / name)) << name;
 }
 
 // The installation on another drive: the walk goes down to C:, the copies name D:.
