@@ -223,6 +223,7 @@ int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) 
                                         POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setpgroup(&attr, 0);
     defaults = ends;
+    sigaddset(&defaults, SIGPIPE);  // ignored by us only
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &before);
     pid_t pid = -1;

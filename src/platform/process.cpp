@@ -82,6 +82,12 @@ void platformInit() {
     sigaddset(&sa.sa_mask, SIGTERM);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // Standard output on a pipe nobody reads any more: a message written there fails, as
+    // on a closed descriptor, instead of ending the program half way.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
     keyboardInit();
 }
 

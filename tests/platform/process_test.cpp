@@ -97,6 +97,37 @@ TEST(Process, SignalEndsTheRunningChildToo) {
     EXPECT_TRUE(gone);
 }
 
+// Standard output on a pipe whose reader has gone: the message of a command that cannot
+// run is lost, the program goes on to its own exit, and a host child has SIGPIPE as usual.
+TEST(Process, StandardOutputOnABrokenPipe) {
+    e2e::TempTree t;
+    t.write("c/SIGS.SH", "#!/bin/sh\ngrep SigIgn /proc/$$/status > sigs.txt\n");
+    ASSERT_EQ(chmod((t / "c/SIGS.SH").c_str(), 0755), 0);
+    std::string dir = platfix::realOf(t / "c");
+    std::string trace = (t / "trace").string();
+    int code = inChild(
+        [&] {
+            int out[2];
+            if (pipe(out) != 0 || chdir(dir.c_str()) != 0) _exit(98);
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            plat::platformInit();
+            if (plat::dosSystem("NOSUCH") != 1) _exit(96);
+            plat::dosSystem("SIGS.SH");
+            plat::platformExit(0);
+        },
+        {{"VRLDIAG_DRIVE_C", dir}, {"VRLDIAG_TRACE", trace}});
+    EXPECT_EQ(code, 0);
+    std::vector<std::string> lines = e2e::traceLines(trace);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "exit 0");
+    std::string sigs = platfix::slurp(t / "c/sigs.txt");
+    ASSERT_EQ(sigs.rfind("SigIgn:", 0), 0u) << sigs;
+    unsigned long long ignored = std::stoull(sigs.substr(7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << sigs;
+}
+
 TEST(Process, ClosedStandardDescriptorsAreReopened) {
     e2e::TempTree t;
     std::string probe = (t / "probe").string();
