@@ -310,10 +310,11 @@ void appendScriptAndLog(const char* scriptName) {
     if (scriptName) trimmedName(scriptName, name);
     closeReport();
     openReportFor("VRLSLISP.SCR");
-    if (name[0] && fileExists(name)) {
-        // Only a plain name of a file here goes on the command line; a name that finds a
-        // file some other way (a path, a wildcard, a link, the report) gets a note instead.
-        if (isPlainScriptName(name) && insideCurrentDirectory(name)) {
+    if (name[0] && !isPlainScriptName(name)) {
+        std::fprintf(reportFile, "\n\nScript file name not valid: %s\n", scriptName);
+        closeReport();
+    } else if (name[0] && fileExists(name)) {
+        if (insideCurrentDirectory(name)) {
             std::fprintf(reportFile, "\n\n%s\n-----------\n", name);
             closeReport();
             run(SPR("copy /b VRLDIAG.TXT + %s %s", name, ">nul"));

@@ -153,27 +153,18 @@ TEST(InternetSummary, DetectionAndBlocks) {
     }
 }
 
-// A script name that is no plain file name of the installation directory but finds a
-// file (by path, wildcard, link, or the report itself) gets a note; one that finds no
-// file is left out without a word, as any missing script is. Nothing is run for either
-// and nothing outside reaches the report.
+// A script name that is no plain file name of the installation directory gets a note;
+// nothing is run for it and nothing outside reaches the report.
 TEST(InternetSummary, ScriptNamesThatAreNotPlainFileNames) {
-    struct NameCase {
-        std::string name;
-        bool findsFile;
+    const std::vector<std::string> names = {
+        "C:\\AUTOEXEC.BAT", "..\\SECRET.TXT", "C:SECRET.TXT", "\\SECRET.TXT", "SUB/DIAL.SCR",
+        "*.SCR",            "DIAL?.SCR",      "A>B",          "A<B",          "A|B",
+        "A+B",              "A;B",            "A,B",          "A=B",          "TOOLONGNAME.SCR",
+        "DIAL.SCRIPT",      "VRLDIAG.TXT",    "vrldiag.txt",  "NUL",          "con.scr",
+        "A\"B",             "LINK.SCR",
     };
-    const std::vector<NameCase> cases = {
-        {"C:\\AUTOEXEC.BAT", true}, {"..\\SECRET.TXT", true}, {"\\SECRET.TXT", true},
-        {"SUB/DIAL.SCR", true},     {"*.SCR", true},          {"DIAL?.SCR", true},
-        {"VRLDIAG.TXT", true},      {"vrldiag.txt", true},    {"LINK.SCR", true},
-        {"C:SECRET.TXT", false},    {"A>B", false},           {"A<B", false},
-        {"A|B", false},             {"A+B", false},           {"A;B", false},
-        {"A,B", false},             {"A=B", false},           {"TOOLONGNAME.SCR", false},
-        {"DIAL.SCRIPT", false},     {"NUL", false},           {"con.scr", false},
-        {"A\"B", false},
-    };
-    for (const NameCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
         Tree tree;
         tree.make(DOS);
         tree.onC("AUTOEXEC.BAT", "boot file\r\n");
@@ -183,16 +174,16 @@ TEST(InternetSummary, ScriptNamesThatAreNotPlainFileNames) {
         tree.here("A", "a\r\n");
         tree.here("B", "b\r\n");
         for (const auto& [n, bytes] : Files(kvo21Files)) tree.here(n, bytes);
-        tree.here("VRLSLISP.MSG", slispMsg(c.name));
+        tree.here("VRLSLISP.MSG", slispMsg(name));
         ASSERT_EQ(symlink((tree.c() / "SECRET.TXT").c_str(), (tree.install() / "LINK.SCR").c_str()), 0);
         tree.here("VRLSLISP.LOG", "log\r\n");
         auto before = snapshot(tree.c());
         Outcome o = tree.run();
         ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
-        std::string note = c.findsFile ? "\n\nScript file name not valid: " + c.name + "\n" : "";
         EXPECT_EQ(internetPart(o.report),
-                  crlf(kvo21Head + optionLine("ISPCHAN", "3") + optionLine("SCRFNM", c.name) +
-                       note + "\n\nVRLSLISP.LOG\n-----------\n\nlog\n"));
+                  crlf(kvo21Head + optionLine("ISPCHAN", "3") + optionLine("SCRFNM", name) +
+                       "\n\nScript file name not valid: " + name + "\n" +
+                       "\n\nVRLSLISP.LOG\n-----------\n\nlog\n"));
         EXPECT_EQ(laterRuns(o).front(), "copy /b VRLDIAG.TXT + VRLSLISP.LOG > nul");
         EXPECT_EQ(snapshot(tree.c()), before);
     }
