@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <regex>
 #include <string>
 #include <vector>
@@ -110,6 +111,11 @@ const std::vector<FatalCase>& cases() {
           {12, "Please either reduce your memory requirements"},
           {13, "or install more memory, and try again."},
           {14, kUnexpected}},
+         0x5E},
+        {"operator new out of memory",
+         [] { std::get_new_handler()(); },  // what a failed operator new calls
+         1, false, 90, "\r\n" + kStamp + " There is not enough memory to continue\\.\r\n",
+         {{11, "There is not enough memory to continue."}, {14, kUnexpected}},
          0x5E},
         {"monochrome",
          [] { fatalError("mono"); },
