@@ -97,6 +97,38 @@ TEST(Process, SignalEndsTheRunningChildToo) {
     EXPECT_TRUE(gone);
 }
 
+// A signal while the program is on its way out does not change how it ends: the screen
+// image goes to a named pipe, so the exit waits there, after its trace line, for the signal.
+TEST(Process, ASignalDuringTheExitChangesNothing) {
+    e2e::TempTree t;
+    std::string trace = (t / "trace").string(), dump = (t / "screen.fifo").string();
+    ASSERT_EQ(mkfifo(dump.c_str(), 0644), 0);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("VRLDIAG_TRACE", trace.c_str(), 1);
+        setenv("VRLDIAG_SCREEN_DUMP", dump.c_str(), 1);
+        setenv("VRLDIAG_SPEAKER", "off", 1);
+        plat::platformInit();
+        plat::platformExit(0);
+    }
+    for (int i = 0; i < 2000 && e2e::traceLines(trace).empty(); ++i) usleep(1000);
+    ASSERT_EQ(e2e::traceLines(trace), std::vector<std::string>{"exit 0"});
+    kill(pid, SIGTERM);
+    int fd = open(dump.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string image;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) image.append(buf, static_cast<std::size_t>(n));
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(image.size(), 4000u);
+    EXPECT_EQ(e2e::traceLines(trace), std::vector<std::string>{"exit 0"});
+}
+
 // Standard output on a pipe whose reader has gone: the message of a command that cannot
 // run is lost, the program goes on to its own exit, and a host child has SIGPIPE as usual.
 TEST(Process, StandardOutputOnABrokenPipe) {
