@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "fixture.h"
@@ -369,6 +370,56 @@ TEST(Process, SignalGivesTheTerminalBack) {
     EXPECT_TRUE(t.c_lflag & ECHO);
     close(fd);
     close(master);
+}
+
+}  // namespace
+
+namespace {
+
+// A message of the interpreter on the terminal is not left standing in the drawn screen:
+// the screen is drawn whole again after it.
+TEST(Process, TheScreenIsDrawnAgainAfterAMessageOnTheTerminal) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string slave = ptsname(master);
+    e2e::TempTree t;
+    t.mkdir("c");
+    std::string dir = platfix::realOf(t / "c");
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int fd = open(slave.c_str(), O_RDWR);
+        if (fd < 0 || chdir(dir.c_str()) != 0) _exit(10);
+        dup2(fd, 0);
+        dup2(fd, 1);
+        setenv("TERM", "xterm", 1);
+        setenv("VRLDIAG_SPEAKER", "off", 1);
+        setenv("VRLDIAG_DRIVE_C", dir.c_str(), 1);
+        plat::platformInit();
+        plat::videoMemory()[0] = 'Q';
+        plat::screenRefresh();
+        plat::dosSystem("ver > NUL");  // nothing on the terminal: nothing to draw again
+        plat::screenRefresh();
+        if (write(1, "|", 1) != 1) _exit(11);
+        plat::dosSystem("NOSUCH");
+        plat::screenRefresh();
+        plat::platformExit(0);
+    }
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    close(master);
+    std::size_t bar = out.find('|'), message = out.find("Bad command or file name");
+    ASSERT_NE(bar, std::string::npos);
+    ASSERT_NE(message, std::string::npos);
+    EXPECT_EQ(std::count(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(bar), 'Q'), 1);
+    EXPECT_NE(out.find('Q', message), std::string::npos) << "the screen was not drawn again";
 }
 
 }  // namespace
