@@ -12,6 +12,7 @@
 
 #include "platform/dircache.h"
 #include "platform/dosfs.h"
+#include "platform/video.h"
 
 namespace plat {
 
@@ -103,7 +104,12 @@ bool isDirectory(const std::string& host) {
 
 }  // namespace
 
-void writeText(int fd, const std::string& text) { writeAll(fd, text.data(), text.size()); }
+void writeText(int fd, const std::string& text) {
+    // On our standard output the text lands on the terminal behind the screen's back: the
+    // screen is drawn whole again after it, as after a child program.
+    if (fd == STDOUT_FILENO) screenSuspend();
+    writeAll(fd, text.data(), text.size());
+}
 
 int builtinVer(int outFd) {
     struct utsname u;

@@ -320,9 +320,6 @@ int dosSystem(const char* commandLine) {
     std::fflush(nullptr);  // what the program wrote comes before what the command writes
     ParsedCommand cmd;
     const bool parsed = parseCommandLine(line, cmd);
-    // What goes to our standard output lands on the terminal behind the screen's back:
-    // the screen is drawn whole again after it, as after a child program.
-    if (!parsed || cmd.output.empty()) screenSuspend();
     if (!parsed) {
         writeText(1, "Syntax error\r\n");
         return 1;
@@ -337,7 +334,6 @@ int dosSystem(const char* commandLine) {
         } else
             outFd = -1;
         if (outFd < 0) {
-            screenSuspend();
             writeText(1, "File creation error\r\n");
             return 1;
         }

@@ -385,7 +385,7 @@ TEST(Process, TheScreenIsDrawnAgainAfterAMessageOnTheTerminal) {
     ASSERT_EQ(unlockpt(master), 0);
     std::string slave = ptsname(master);
     e2e::TempTree t;
-    t.mkdir("c");
+    t.write("c/GONE.TMP", "x");
     std::string dir = platfix::realOf(t / "c");
     std::fflush(nullptr);
     pid_t pid = fork();
@@ -401,7 +401,9 @@ TEST(Process, TheScreenIsDrawnAgainAfterAMessageOnTheTerminal) {
         plat::platformInit();
         plat::videoMemory()[0] = 'Q';
         plat::screenRefresh();
-        plat::dosSystem("ver > NUL");  // nothing on the terminal: nothing to draw again
+        // Nothing on the terminal: nothing to draw again.
+        plat::dosSystem("ver > NUL");
+        plat::dosSystem("del GONE.TMP");
         plat::screenRefresh();
         if (write(1, "|", 1) != 1) _exit(11);
         plat::dosSystem("NOSUCH");
@@ -420,6 +422,7 @@ TEST(Process, TheScreenIsDrawnAgainAfterAMessageOnTheTerminal) {
     ASSERT_NE(message, std::string::npos);
     EXPECT_EQ(std::count(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(bar), 'Q'), 1);
     EXPECT_NE(out.find('Q', message), std::string::npos) << "the screen was not drawn again";
+    EXPECT_FALSE(e2e::exists(t / "c/GONE.TMP"));
 }
 
 }  // namespace
