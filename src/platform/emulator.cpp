@@ -294,6 +294,7 @@ bool runEmulator(const std::string& emulator, const std::string& dir, const std:
         dup2(null, 1);
         dup2(null, 2);
         if (null > 2) close(null);
+        signal(SIGPIPE, SIG_DFL);  // we ignore it; the emulator gets the default
         execve(emulator.c_str(), argv.data(), envp.data());
         _exit(127);
     }

@@ -46,6 +46,7 @@ void onSignal(int sig) {
     while (n > 0) line[pos++] = digits[--n];
     line[pos] = 0;
     traceLine(line);
+    speakerSilence();  // a tone cut short must not keep sounding
     writeScreenDump();
     // The terminal as it was: its cursor shown (a run keeps it hidden), colours reset.
     screenSuspend();

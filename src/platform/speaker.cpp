@@ -127,6 +127,8 @@ void speakerInit() {
     }
 }
 
+void speakerSilence() { deviceTone(0); }
+
 void speakerClose() {
     if (deviceFd >= 0) {
         deviceTone(0);

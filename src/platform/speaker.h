@@ -6,6 +6,8 @@ namespace plat {
 
 void speakerInit();   // again: reopens per the settings as they are now
 void speakerClose();  // finishes a WAV file
+// Stops a sounding tone at once; only write(2), so a signal handler may call it.
+void speakerSilence();
 // One note: traced "tone HZ MS"; sounds and waits ms (auto), writes it (wav), or returns (off).
 void playTone(unsigned hz, unsigned ms);
 // The console bell with a timer divisor (non-zero): traced "bell DIV"; a tone of
