@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "pty.h"
 #include "fixture.h"
 #include "platform/dosfs.h"
 #include "platform/interpreter.h"
@@ -239,19 +240,16 @@ namespace {
 
 // A terminal on standard input: raw for the run, restored after; Alt-letter and a lone Esc.
 TEST(Process, TerminalKeysAndModes) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::string slave = ptsname(master);
+    ptyfix::Pty pty = ptyfix::openPty();
+    ASSERT_GE(pty.master, 0);
+    int master = pty.master;
+    std::string slave = pty.slave;
     int sync[2];
     ASSERT_EQ(pipe(sync), 0);
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
-        if (fd < 0) _exit(10);
-        dup2(fd, 0);
+        if (!ptyfix::useTerminal(slave, false, false)) _exit(10);
         plat::keyboardInit();
         struct termios t;
         tcgetattr(0, &t);
@@ -289,11 +287,10 @@ TEST(Process, AHostChildHasTheTerminalAndGivesItBack) {
     tree.write("c/inst/BROKEN.SH", "#!/nonexistent/shell\n");
     for (const char* f : {"c/inst/ASK.SH", "c/inst/BROKEN.SH"})
         ASSERT_EQ(chmod((tree / f).c_str(), 0755), 0);
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::string slave = ptsname(master);
+    ptyfix::Pty pty = ptyfix::openPty();
+    ASSERT_GE(pty.master, 0);
+    int master = pty.master;
+    std::string slave = pty.slave;
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
@@ -330,19 +327,14 @@ namespace {
 
 // A signal on a terminal: the modes are the normal ones again and the cursor is shown.
 TEST(Process, SignalGivesTheTerminalBack) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::string slave = ptsname(master);
+    ptyfix::Pty pty = ptyfix::openPty();
+    ASSERT_GE(pty.master, 0);
+    int master = pty.master;
+    std::string slave = pty.slave;
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        setsid();
-        int fd = open(slave.c_str(), O_RDWR);
-        if (fd < 0) _exit(10);
-        dup2(fd, 0);
-        dup2(fd, 1);
+        if (!ptyfix::useTerminal(slave, true, true)) _exit(10);
         setenv("TERM", "xterm", 1);
         setenv("VRLDIAG_SPEAKER", "off", 1);
         plat::platformInit();
@@ -351,9 +343,7 @@ TEST(Process, SignalGivesTheTerminalBack) {
         raise(SIGINT);
         _exit(99);
     }
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    std::string out = ptyfix::readUntilClosed(master);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));
@@ -379,22 +369,17 @@ namespace {
 // A message of the interpreter on the terminal is not left standing in the drawn screen:
 // the screen is drawn whole again after it.
 TEST(Process, TheScreenIsDrawnAgainAfterAMessageOnTheTerminal) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::string slave = ptsname(master);
+    ptyfix::Pty pty = ptyfix::openPty();
+    ASSERT_GE(pty.master, 0);
+    int master = pty.master;
+    std::string slave = pty.slave;
     e2e::TempTree t;
     t.write("c/GONE.TMP", "x");
     std::string dir = platfix::realOf(t / "c");
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        setsid();
-        int fd = open(slave.c_str(), O_RDWR);
-        if (fd < 0 || chdir(dir.c_str()) != 0) _exit(10);
-        dup2(fd, 0);
-        dup2(fd, 1);
+        if (!ptyfix::useTerminal(slave, true, true) || chdir(dir.c_str()) != 0) _exit(10);
         setenv("TERM", "xterm", 1);
         setenv("VRLDIAG_SPEAKER", "off", 1);
         setenv("VRLDIAG_DRIVE_C", dir.c_str(), 1);
@@ -410,9 +395,7 @@ TEST(Process, TheScreenIsDrawnAgainAfterAMessageOnTheTerminal) {
         plat::screenRefresh();
         plat::platformExit(0);
     }
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    std::string out = ptyfix::readUntilClosed(master);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "pty.h"
 #include "platform/keyboard.h"
 #include "support/keys.h"
 
@@ -33,19 +34,16 @@ TEST(Keys, CharacterOrScanCodeTimes256) {
 
 // Alt with a letter exists only on a terminal: ESC and the letter arriving together.
 TEST(Keys, AltXFromATerminal) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::string slave = ptsname(master);
+    ptyfix::Pty pty = ptyfix::openPty();
+    ASSERT_GE(pty.master, 0);
+    int master = pty.master;
+    std::string slave = pty.slave;
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
-        if (fd < 0) _exit(10);
-        dup2(fd, 0);
+        if (!ptyfix::useTerminal(slave, false, false)) _exit(10);
         plat::keyboardInit();
         if (write(ready[1], "R", 1) != 1) _exit(11);
         uint16_t altX = readKey(), a = readKey();
