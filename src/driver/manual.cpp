@@ -2,6 +2,7 @@
 // back to the menu.
 #include "console/boxes.h"
 #include "console/engine.h"
+#include "console/video.h"
 #include "driver/addons.h"
 #include "driver/run.h"
 #include "menu/list.h"
@@ -23,5 +24,7 @@ void startDiagnosticsManual() {
         consoleWrite("\a");
     }
     // A run started from the menu goes back to its loop; only the first run enters it.
+    // Coming back is entering the menu again, which hides the cursor as its first step.
     if (!menuEntered) menuLoop();
+    setCursorShape(0);
 }
