@@ -19,6 +19,8 @@ constexpr uint16_t kF1 = 0x3B00, kF6 = 0x4000;
 constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00;
 constexpr uint16_t kPgUp = 0x4900, kPgDn = 0x5100, kHome = 0x4700, kEnd = 0x4F00;
 constexpr int kEscWindowMs = 50;
+// How long the first key test waits for piped keys to arrive (see keyWaiting).
+constexpr int kTypeAheadMs = 200;
 
 // Scan codes of the US keyboard for a to z (Alt-letter gives scan code * 256).
 constexpr uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
@@ -180,6 +182,7 @@ std::string pending;           // bytes read but not yet decoded
 std::deque<uint16_t> keys;     // decoded keys not yet read
 bool inputEnded = false;
 bool crSeen = false;
+bool firstKeyTest = true;
 
 void setRaw() {
     struct termios t = savedMode;
@@ -258,13 +261,19 @@ void keyboardResume() {
 
 bool keyWaiting() {
     if (keys.empty()) {
-        readInput(0);
+        // Keys piped in are typed ahead of the run, but the writer may get them into the
+        // pipe only after the program has started: the first test of a silent pipe gives
+        // them a moment to arrive, so an early Esc check does not miss them.
+        bool waitForTypeAhead = firstKeyTest && !isTty && pending.empty() && !inputEnded;
+        readInput(waitForTypeAhead ? kTypeAheadMs : 0);
         decodePending();
     }
+    firstKeyTest = false;
     return !keys.empty();
 }
 
 uint16_t readKeyCode() {
+    firstKeyTest = false;
     while (keys.empty()) {
         if (inputEnded) {
             decodePending();
