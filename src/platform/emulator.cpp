@@ -319,6 +319,78 @@ bool runEmulator(const std::string& emulator, const std::string& dir, const std:
     return true;
 }
 
+
+// The interpreter opens a line's output file before the emulator starts, under the name
+// as the line gives it ("temp.txt"). An emulator that writes the file under a name of its
+// own case ("TEMP.TXT") would leave two host files of one DOS name, the empty one behind
+// after a later "del". Such a file, new after the run, is moved into the one the
+// interpreter made.
+struct RedirectTarget {
+    std::string host;                 // the file the interpreter opened; empty: none
+    std::vector<std::string> before;  // names of the same DOS name present before the run
+};
+
+bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> namesLike(const std::string& hostFile) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    fs::path file(hostFile);
+    std::string base = file.filename().string();
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (sameNameIgnoringCase(name, base)) names.push_back(name);
+    }
+    return names;
+}
+
+RedirectTarget redirectTarget(const char* commandLine) {
+    RedirectTarget t;
+    ParsedCommand cmd;
+    std::string host;
+    struct stat st;
+    if (!parseCommandLine(commandLine, cmd) || cmd.output.empty() ||
+        !resolvePath(cmd.output.c_str(), host) || lstat(host.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return t;
+    t.host = host;
+    t.before = namesLike(host);
+    return t;
+}
+
+bool appendFileTo(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::app);
+    if (!in || !out) return false;
+    out << in.rdbuf();
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+void gatherRedirectedOutput(const RedirectTarget& t) {
+    namespace fs = std::filesystem;
+    struct stat st;
+    if (t.host.empty() || lstat(t.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    fs::path dir = fs::path(t.host).parent_path();
+    for (const std::string& name : namesLike(t.host)) {
+        bool old = false;
+        for (const std::string& b : t.before) old = old || b == name;
+        fs::path other = dir / name;
+        if (old || lstat(other.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (appendFileTo(other.string(), t.host)) unlink(other.c_str());
+    }
+}
+
 }  // namespace
 
 bool runInEmulator(const std::string& hostProgram, const char* dosCommandLine) {
@@ -344,9 +416,11 @@ bool runInEmulator(const std::string& hostProgram, const char* dosCommandLine) {
     }
     std::string dir = tmpl.c_str();
     bool ran = false;
-    if (writeFile(dir + "/dosbox.conf", conf))
+    if (writeFile(dir + "/dosbox.conf", conf)) {
+        RedirectTarget target = redirectTarget(dosCommandLine ? dosCommandLine : "");
         ran = runEmulator(emulator, dir, program);
-    else
+        gatherRedirectedOutput(target);
+    } else
         complain(program, "cannot write the emulator's configuration");
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
