@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace plat {
 
@@ -26,6 +28,10 @@ void writeLine(const char* line, std::size_t len) {
 void traceOpen(const char* hostPath) {
     if (!hostPath || !*hostPath || traceFd >= 0) return;
     traceFd = open(hostPath, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    // The run goes on without its trace, but the user who asked for one is told.
+    if (traceFd < 0)
+        std::fprintf(stderr, "vrldiag: VRLDIAG_TRACE: cannot write %s: %s\n", hostPath,
+                     std::strerror(errno));
 }
 
 bool traceEnabled() { return traceFd >= 0; }
