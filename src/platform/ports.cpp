@@ -137,7 +137,6 @@ void portsInit() {
     if (!directAll && !directLow && devPort < 0) {
         std::fprintf(stderr,
                      "vrldiag: VRLDIAG_IOPORTS=hardware: no port access (needs ioperm or /dev/port)\n");
-        trace("exit 2");
         std::fflush(nullptr);
         _exit(2);
     }

@@ -71,8 +71,10 @@ void reopenStandardDescriptors() {
 void platformInit() {
     reopenStandardDescriptors();
     loadSettings();
-    traceOpen(settings().tracePath.c_str());
+    // Ports before the trace: "hardware" without port access ends the program as a bad
+    // setting does, before any file is touched.
     portsInit();
+    traceOpen(settings().tracePath.c_str());
     speakerInit();
     initDrives();
     // The handlers come before raw mode, so no Ctrl-C can leave the terminal raw.

@@ -533,11 +533,8 @@ TEST(BadSettings, HardwarePortsWithoutAccess) {
     l.env["VRLDIAG_IOPORTS"] = "hardware";
     bad::Snapshot before = drives(in);
     Outcome r = bad::launch(l);
-    // The trace is open by the time ports are set up; it may hold the exit and no more.
-    if (e2e::exists(in.trace())) {
-        EXPECT_EQ(e2e::traceLines(in.trace()), std::vector<std::string>{"exit 2"});
-        fs::remove(in.trace());
-    }
+    // Like a bad setting: no trace either.
+    EXPECT_FALSE(e2e::exists(in.trace()));
     checkRun(in, r, before, badSetting("VRLDIAG_IOPORTS"));
 }
 
