@@ -72,7 +72,17 @@ TEST(Terminal, ErrorBoxInTmux) {
         dead = capture({tmux, "-L", sock, "display-message", "-p", "-t", "t",
                         "#{pane_dead} #{pane_dead_status}"});
     }
-    const std::vector<std::string> plain = lines(capture({tmux, "-L", sock, "capture-pane", "-p", "-t", "t"}));
+    // tmux may call the pane dead before it has taken in the last of its output: read the
+    // cells until the box's last lines are there (or give up and let the checks below say).
+    std::string shown;
+    for (int i = 0; i < 100; ++i) {
+        shown = capture({tmux, "-L", sock, "capture-pane", "-p", "-t", "t"});
+        if (shown.find("Unexpected exit, no recovery method supplied...") != std::string::npos &&
+            shown.find("\u2588\u2584\u2584\u2584") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::vector<std::string> plain = lines(shown);
     const std::vector<std::string> styled = lines(capture({tmux, "-L", sock, "capture-pane", "-p", "-e", "-t", "t"}));
     capture({tmux, "-L", sock, "kill-server"});
 
