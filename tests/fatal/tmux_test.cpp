@@ -59,21 +59,22 @@ TEST(Terminal, ErrorBoxInTmux) {
     tree.mkdir("inst");
     const std::string sock = "vrlcon" + std::to_string(getpid());
     const std::string tmux = "tmux";
+    // The shell writes the program's exit code to a file and stays a moment: tmux may drop
+    // what a pane wrote last when its process ends at once, and does not always learn the
+    // status of a dead pane.
+    const std::string statusFile = (tree / "status").string();
     const std::string command = "cd '" + (tree / "inst").string() + "' && VRLDIAG_SPEAKER=off TERM=xterm '" +
-                                std::string(VRLDIAG_BIN) + "'";
+                                std::string(VRLDIAG_BIN) + "'; echo $? > '" + statusFile + "'; sleep 2";
     capture({tmux, "-L", sock, "-f", (tree / "tmux.conf").string(), "new-session", "-d", "-x", "80",
              "-y", "25", "-s", "t", command},
             &code);
     ASSERT_EQ(code, 0);
-    std::string dead;
-    // The pane may show itself dead a moment before its exit status is known.
-    for (int i = 0; i < 400 && !std::regex_match(dead, std::regex("1 [0-9]+\n")); ++i) {
+    std::string status;
+    for (int i = 0; i < 600 && status.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        dead = capture({tmux, "-L", sock, "display-message", "-p", "-t", "t",
-                        "#{pane_dead} #{pane_dead_status}"});
+        if (e2e::exists(statusFile)) status = e2e::readFile(statusFile);
     }
-    // tmux may call the pane dead before it has taken in the last of its output: read the
-    // cells until the box's last lines are there (or give up and let the checks below say).
+    // Read the cells until the box's last lines are there (or give up and let the checks say).
     std::string shown;
     for (int i = 0; i < 100; ++i) {
         shown = capture({tmux, "-L", sock, "capture-pane", "-p", "-t", "t"});
@@ -86,7 +87,7 @@ TEST(Terminal, ErrorBoxInTmux) {
     const std::vector<std::string> styled = lines(capture({tmux, "-L", sock, "capture-pane", "-p", "-e", "-t", "t"}));
     capture({tmux, "-L", sock, "kill-server"});
 
-    EXPECT_EQ(dead, "1 90\n");
+    EXPECT_EQ(status, "90\n");
     const std::string top = "       \u2588\u2580\u2580\u2580";      // full block, upper halves
     const std::string bottom = "       \u2588\u2584\u2584\u2584";   // full block, lower halves
     // The pane's own notice of the dead program may scroll the screen: find the box's top.
@@ -95,7 +96,7 @@ TEST(Terminal, ErrorBoxInTmux) {
     ASSERT_LT(at + 8, plain.size()) << "no error box on the terminal";
     EXPECT_GE(at, 7u);
     EXPECT_EQ(plain[at + 8].substr(0, bottom.size()), bottom);
-    EXPECT_NE(plain[at + 6].find("Unexpected exit, no recovery method supplied..."), std::string::npos);
+    EXPECT_NE(plain[at + 6].find("Unexpected exit, no recovery method supplied..."), std::string::npos) << shown;
     EXPECT_TRUE(std::regex_search(plain[at + 2], std::regex("[0-9]{2}-[A-Z]{3}-[0-9]{2} [0-9]{2}:[0-9]{2}")));
     // Blinking yellow on magenta, yellow on red, bright white on red.
     ASSERT_LT(at + 2, styled.size());
