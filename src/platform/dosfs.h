@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -35,6 +37,8 @@ enum : uint8_t { ATTR_READONLY = 0x01, ATTR_HIDDEN = 0x02, ATTR_SYSTEM = 0x04,
 
 // DOS attribute byte of a host file: from the FAT attribute ioctl or user.DOSATTRIB.
 uint8_t hostAttributes(const std::string& hostPath);
+// The same for a file whose status is at hand.
+uint8_t hostAttributes(const std::string& hostPath, const struct stat& st);
 
 // Find-file record. With attribute mask 0 only ordinary files (not hidden, system,
 // directories); names upper-case, valid 8.3 only, in byte order of the upper-cased names.

@@ -41,6 +41,21 @@ void fcbForm(const char* text, char out[11]) {
     }
 }
 
+// Whether the file system a file lies on is a FAT one; asked once per device, as a run
+// meets only a few.
+bool onFat(const std::string& path, const struct stat& st) {
+    static bool known = false, fat = false;
+    static dev_t device = 0;
+    if (!known || device != st.st_dev) {
+        struct statfs fsInfo;
+        if (statfs(path.c_str(), &fsInfo) != 0) return false;
+        known = true;
+        device = st.st_dev;
+        fat = fsInfo.f_type == kMsdosMagic;
+    }
+    return fat;
+}
+
 // The attribute byte of the FAT attribute ioctl or the user.DOSATTRIB attribute, if any.
 bool storedAttributes(const std::string& path, const struct stat& st, uint8_t& attr) {
     char buf[64];
@@ -70,9 +85,7 @@ bool storedAttributes(const std::string& path, const struct stat& st, uint8_t& a
             return true;
         }
     }
-    struct statfs fsInfo;
-    if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && statfs(path.c_str(), &fsInfo) == 0 &&
-        fsInfo.f_type == kMsdosMagic) {
+    if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && onFat(path, st)) {
         int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
             uint32_t a = 0;
@@ -151,6 +164,10 @@ void packDosTime(long long unixTime, uint16_t* date, uint16_t* time) {
 uint8_t hostAttributes(const std::string& hostPath) {
     struct stat st;
     if (stat(hostPath.c_str(), &st) != 0) return 0;
+    return attributesOf(hostPath, st);
+}
+
+uint8_t hostAttributes(const std::string& hostPath, const struct stat& st) {
     return attributesOf(hostPath, st);
 }
 

@@ -111,20 +111,32 @@ bool writeAll(int fd, const char* p, std::size_t n) {
 int openHostFile(const std::string& hostPath, int flags, int mode) {
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
     struct stat st;
-    const bool existed = writing && stat(hostPath.c_str(), &st) == 0;
-    // Truncation waits until the file is known to be one that may be written.
-    int fd = open(hostPath.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    // Truncation waits until the file is known to be one that may be written. A file that
+    // is there already is opened as such first; only one that is not gets created.
+    const int base = (flags & ~(O_TRUNC | O_CREAT)) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = open(hostPath.c_str(), base, mode);
+    bool existed = fd >= 0;
+    if (fd < 0 && errno == ENOENT && (flags & O_CREAT))
+        fd = open(hostPath.c_str(), base | O_CREAT, mode);
     if (fd < 0) return -1;
+    existed = existed && writing;
     // A device may be written (like DOS's own, such as a disk that is full), never read.
     bool ok = fstat(fd, &st) == 0 &&
               (S_ISREG(st.st_mode) || hostPath == "/dev/null" ||
                (S_ISCHR(st.st_mode) && (flags & O_ACCMODE) == O_WRONLY));
     // A read-only file is not written, as DOS refuses it, even where the host would let
     // the program (run as root) write it.
-    if (ok && existed && S_ISREG(st.st_mode) && (hostAttributes(hostPath) & ATTR_READONLY))
+    if (ok && existed && S_ISREG(st.st_mode) && (hostAttributes(hostPath, st) & ATTR_READONLY))
         ok = false;
-    if (ok && (flags & O_TRUNC) && writing && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)
-        ok = false;
+    // Truncated by opening it again so: an ftruncate of the open file costs the file system
+    // a wait of its own, as much as the rest of a whole run.
+    if (ok && (flags & O_TRUNC) && writing && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const int truncated = open(hostPath.c_str(), base | O_TRUNC, mode);
+        close(fd);
+        fd = truncated;
+        ok = fd >= 0;
+        if (!ok) return -1;
+    }
     if (!ok) {
         close(fd);
         errno = EACCES;
