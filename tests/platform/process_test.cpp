@@ -325,63 +325,67 @@ TEST(Process, AHostChildHasTheTerminalAndGivesItBack) {
 
 namespace {
 
-// A signal on a terminal: the modes are the normal ones again and the cursor is shown.
-TEST(Process, SignalGivesTheTerminalBack) {
-    ptyfix::Pty pty = ptyfix::openPty();
-    ASSERT_GE(pty.master, 0);
-    int master = pty.master;
-    std::string slave = pty.slave;
+// A child of the program's kind on a terminal of its own (input and output, TERM=xterm,
+// the speaker off) runs body; what the terminal showed and how the child ended.
+struct TerminalRun {
+    ptyfix::Pty pty;  // the master stays open for the caller to look at the terminal
+    std::string shown;
+    int status = -1;
+};
+
+template <class Body>
+TerminalRun onTerminal(Body body) {
+    TerminalRun r;
+    r.pty = ptyfix::openPty();
+    if (r.pty.master < 0) return r;
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        if (!ptyfix::useTerminal(slave, true, true)) _exit(10);
+        if (!ptyfix::useTerminal(r.pty.slave, true, true)) _exit(10);
         setenv("TERM", "xterm", 1);
         setenv("VRLDIAG_SPEAKER", "off", 1);
+        body();
+        _exit(99);
+    }
+    r.shown = ptyfix::readUntilClosed(r.pty.master);
+    waitpid(pid, &r.status, 0);
+    return r;
+}
+
+// A signal on a terminal: the modes are the normal ones again and the cursor is shown.
+TEST(Process, SignalGivesTheTerminalBack) {
+    TerminalRun r = onTerminal([] {
         plat::platformInit();
         plat::biosSetCursorType(0x20, 0x00);  // hidden, as during a run
         plat::screenRefresh();
         raise(SIGINT);
-        _exit(99);
-    }
-    std::string out = ptyfix::readUntilClosed(master);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
+    });
+    ASSERT_GE(r.pty.master, 0);
+    EXPECT_TRUE(WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 130);
+    const std::string& out = r.shown;
     std::size_t hidden = out.find("\x1b[?25l"), shown = out.rfind("\x1b[?25h");
     ASSERT_NE(hidden, std::string::npos);
     EXPECT_NE(shown, std::string::npos);
     EXPECT_GT(shown, hidden);
-    int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    int fd = open(r.pty.slave.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
     struct termios t;
     ASSERT_EQ(tcgetattr(fd, &t), 0);
     EXPECT_TRUE(t.c_lflag & ICANON);
     EXPECT_TRUE(t.c_lflag & ECHO);
     close(fd);
-    close(master);
+    close(r.pty.master);
 }
-
-}  // namespace
-
-namespace {
 
 // A message of the interpreter on the terminal is not left standing in the drawn screen:
 // the screen is drawn whole again after it.
 TEST(Process, TheScreenIsDrawnAgainAfterAMessageOnTheTerminal) {
-    ptyfix::Pty pty = ptyfix::openPty();
-    ASSERT_GE(pty.master, 0);
-    int master = pty.master;
-    std::string slave = pty.slave;
     e2e::TempTree t;
     t.write("c/GONE.TMP", "x");
     std::string dir = platfix::realOf(t / "c");
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!ptyfix::useTerminal(slave, true, true) || chdir(dir.c_str()) != 0) _exit(10);
-        setenv("TERM", "xterm", 1);
-        setenv("VRLDIAG_SPEAKER", "off", 1);
+    TerminalRun r = onTerminal([&] {
+        if (chdir(dir.c_str()) != 0) _exit(10);
         setenv("VRLDIAG_DRIVE_C", dir.c_str(), 1);
         plat::platformInit();
         plat::videoMemory()[0] = 'Q';
@@ -394,12 +398,11 @@ TEST(Process, TheScreenIsDrawnAgainAfterAMessageOnTheTerminal) {
         plat::dosSystem("NOSUCH");
         plat::screenRefresh();
         plat::platformExit(0);
-    }
-    std::string out = ptyfix::readUntilClosed(master);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
-    close(master);
+    });
+    ASSERT_GE(r.pty.master, 0);
+    EXPECT_TRUE(WIFEXITED(r.status));
+    close(r.pty.master);
+    const std::string& out = r.shown;
     std::size_t bar = out.find('|'), message = out.find("Bad command or file name");
     ASSERT_NE(bar, std::string::npos);
     ASSERT_NE(message, std::string::npos);
