@@ -10,6 +10,13 @@
 
 namespace plat {
 
+// DOS's upper case: ASCII letters only, every other byte as it is.
+inline char dosUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline std::string dosUpperText(std::string s) {
+    for (char& c : s) c = dosUpper(c);
+    return s;
+}
+
 // A valid 8.3 name: 1-8 and 0-3 characters from letters, digits and
 // ! # $ % & ' ( ) - @ ^ _ ` { } ~ (trailing blanks are ignored by callers).
 bool isValid83(const char* name);

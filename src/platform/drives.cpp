@@ -26,14 +26,6 @@ bool isNameChar(unsigned char c) {
     return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upperText(const std::string& s) {
-    std::string u = s;
-    for (char& c : u) c = upper(c);
-    return u;
-}
-
 std::string trimBlanks(const std::string& s) {
     std::size_t n = s.size();
     while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t')) --n;
@@ -55,7 +47,7 @@ std::string dosForm(int drive, const std::vector<std::string>& comps) {
     d += ":\\";
     for (std::size_t i = 0; i < comps.size(); ++i) {
         if (i) d += '\\';
-        d += upperText(comps[i]);
+        d += dosUpperText(comps[i]);
     }
     return d;
 }
@@ -77,7 +69,7 @@ bool splitDosPath(const char* text, DosPath& out) {
     std::size_t i = 0;
     out.drive = curDrive;
     if (s.size() >= 2 && s[1] == ':') {
-        char l = upper(s[0]);
+        char l = dosUpper(s[0]);
         if (l < 'A' || l > 'Z') return false;
         out.drive = l - 'A';
         i = 2;
@@ -108,7 +100,7 @@ int lookupEntry(const std::string& dir, const std::string& name, bool need83, st
     auto match = [&](const DirEntryView& e) {
         if (e.length != name.size() || (need83 && !e.valid83)) return true;
         for (std::size_t i = 0; i < e.length; ++i)
-            if (upper(e.name[i]) != upper(name[i])) return true;
+            if (dosUpper(e.name[i]) != dosUpper(name[i])) return true;
         if (!found || std::strcmp(e.name, entry.c_str()) < 0) {
             entry.assign(e.name, e.length);
             type = e.type;
@@ -121,7 +113,7 @@ int lookupEntry(const std::string& dir, const std::string& name, bool need83, st
 }
 
 bool isNulDevice(const std::string& part) {
-    std::string base = upperText(part.substr(0, part.find('.')));
+    std::string base = dosUpperText(part.substr(0, part.find('.')));
     return base == "NUL";
 }
 

@@ -102,10 +102,7 @@ bool isBatchFile(const std::string& hostProgram) {
     std::string name = programName(hostProgram);
     std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || name.size() - dot != 4) return false;
-    std::string ext = name.substr(dot + 1);
-    for (char& ch : ext)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return ext == "BAT";
+    return dosUpperText(name.substr(dot + 1)) == "BAT";
 }
 
 bool sameHostDirectory(const std::string& a, const std::string& b) {
@@ -140,9 +137,7 @@ std::string dosPathOnDrives(const std::string& hostProgram) {
         std::string c = rest.substr(start, slash == std::string::npos ? std::string::npos
                                                                       : slash - start);
         if (!isValid83(c.c_str())) return std::string();
-        for (char& ch : c)
-            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-        dos += "\\" + c;
+        dos += "\\" + dosUpperText(c);
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
@@ -178,10 +173,8 @@ bool commandForEmulator(const std::string& hostProgram, const std::string& line,
         while (drive < 25 && driveMapped(drive)) ++drive;
         std::string path;
         if (drive == 25 || !isValid83(name.c_str()) || !mountPath(programDir, path)) return false;
-        for (char& ch : name)
-            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
         mountLine = std::string("mount ") + static_cast<char>('A' + drive) + " " + path + "\n";
-        dos = std::string(1, static_cast<char>('A' + drive)) + ":\\" + name;
+        dos = std::string(1, static_cast<char>('A' + drive)) + ":\\" + dosUpperText(name);
     }
     std::string escaped;  // '%' is a name character, and the autoexec would expand it
     autoexecText(dos.c_str(), escaped);
@@ -330,26 +323,15 @@ struct RedirectTarget {
     std::vector<std::string> before;  // names of the same DOS name present before the run
 };
 
-bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::vector<std::string> namesLike(const std::string& hostFile) {
     namespace fs = std::filesystem;
     std::vector<std::string> names;
     fs::path file(hostFile);
-    std::string base = file.filename().string();
+    const std::string base = dosUpperText(file.filename().string());
     std::error_code ec;
     for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (sameNameIgnoringCase(name, base)) names.push_back(name);
+        if (dosUpperText(name) == base) names.push_back(name);
     }
     return names;
 }

@@ -21,8 +21,6 @@ namespace {
 constexpr unsigned long kFatGetAttributes = _IOR('r', 0x10, uint32_t);
 constexpr long kMsdosMagic = 0x4d44;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The 11-character form of a name or pattern: 8 of name, 3 of extension, blank-padded;
 // a * fills the rest of its part with ?. Characters past a part's width are ignored.
 void fcbForm(const char* text, char out[11]) {
@@ -34,7 +32,7 @@ void fcbForm(const char* text, char out[11]) {
             if (*p == '*') {
                 for (; n < width; ++n) out[start + n] = '?';
             } else if (n < width) {
-                out[start + n++] = upper(*p);
+                out[start + n++] = dosUpper(*p);
             }
         }
         if (*p == '.') ++p;
@@ -190,9 +188,8 @@ bool findFirst(FindData& fd, const char* pattern, int attrMask) {
     fcbForm(namePart.c_str(), wanted);
     auto take = [&](const DirEntryView& e) {
         if (!e.valid83 || !matches(wanted, e.name)) return true;
-        std::string up(e.name, e.length);
-        for (char& c : up) c = upper(c);
-        hits.emplace_back(std::move(up), std::string(e.name, e.length));
+        std::string name(e.name, e.length);
+        hits.emplace_back(dosUpperText(name), std::move(name));
         return true;
     };
     if (!dirEach(fd.dir, take)) return false;
