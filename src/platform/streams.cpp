@@ -115,18 +115,18 @@ int openHostFile(const std::string& hostPath, int flags, int mode) {
     // is there already is opened as such first; only one that is not gets created.
     const int base = (flags & ~(O_TRUNC | O_CREAT)) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = open(hostPath.c_str(), base, mode);
-    bool existed = fd >= 0;
+    const bool existed = fd >= 0;
     if (fd < 0 && errno == ENOENT && (flags & O_CREAT))
         fd = open(hostPath.c_str(), base | O_CREAT, mode);
     if (fd < 0) return -1;
-    existed = existed && writing;
     // A device may be written (like DOS's own, such as a disk that is full), never read.
     bool ok = fstat(fd, &st) == 0 &&
               (S_ISREG(st.st_mode) || hostPath == "/dev/null" ||
                (S_ISCHR(st.st_mode) && (flags & O_ACCMODE) == O_WRONLY));
     // A read-only file is not written, as DOS refuses it, even where the host would let
     // the program (run as root) write it.
-    if (ok && existed && S_ISREG(st.st_mode) && (hostAttributes(hostPath, st) & ATTR_READONLY))
+    if (ok && writing && existed && S_ISREG(st.st_mode) &&
+        (hostAttributes(hostPath, st) & ATTR_READONLY))
         ok = false;
     // Truncated by opening it again so: an ftruncate of the open file costs the file system
     // a wait of its own, as much as the rest of a whole run.
