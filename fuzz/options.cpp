@@ -13,6 +13,7 @@
 
 #include "platform/dosfs.h"
 #include "platform/settings.h"
+#include "scratch.h"
 #include "support/fail.h"
 #include "support/options.h"
 #include "support/text.h"
@@ -23,24 +24,8 @@ struct Stopped {
     std::string message;
 };
 
-std::filesystem::path workDir;
-
 void setUp() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    char tmpl[] = "/tmp/vrlfuzz-opt-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir || chdir(dir) != 0) std::abort();
-    workDir = dir;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(workDir, ec);
-    });
-    plat::Settings& s = plat::mutableSettings();
-    for (auto& r : s.driveRoot) r.clear();
-    s.driveRoot[2] = std::filesystem::canonical(dir).string();
-    plat::initDrives();
+    if (!fuzzfix::scratchDriveC("vrlfuzz-opt")) return;
     supportFatalHook = [](const char* m) { throw Stopped{m}; };
 }
 

@@ -11,30 +11,15 @@
 
 #include "platform/dosfs.h"
 #include "platform/settings.h"
+#include "scratch.h"
 #include "support/fail.h"
 #include "support/text.h"
 #include "support/tfscan.h"
 
 namespace {
 
-std::filesystem::path workDir;
-
 void setUp() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    char tmpl[] = "/tmp/vrlfuzz-tfs-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir || chdir(dir) != 0) std::abort();
-    workDir = dir;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(workDir, ec);
-    });
-    plat::Settings& s = plat::mutableSettings();
-    for (auto& r : s.driveRoot) r.clear();
-    s.driveRoot[2] = std::filesystem::canonical(dir).string();
-    plat::initDrives();
+    if (!fuzzfix::scratchDriveC("vrlfuzz-tfs")) return;
     supportFatalHook = [](const char*) { std::abort(); };  // no fatal condition is expected
 }
 
