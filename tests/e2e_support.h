@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,14 @@ inline std::string readFile(const fs::path& p) {
 }
 
 inline bool exists(const fs::path& p) { return fs::exists(p); }
+
+// Everything an open stream holds, from its start.
+inline std::string readStream(FILE* f) {
+    std::string s;
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+    return s;
+}
 
 struct Result {
     int exitCode = -1;     // exit status, or 128 + signal

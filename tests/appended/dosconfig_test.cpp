@@ -5,8 +5,6 @@
 namespace app {
 namespace {
 
-using Files = std::vector<std::pair<std::string, std::string>>;
-
 struct BatchCase {
     const char* label;
     Kind kind;

@@ -7,8 +7,6 @@
 namespace app {
 namespace {
 
-using Files = std::vector<std::pair<std::string, std::string>>;
-
 struct InternetCase {
     const char* label;
     Kind kind;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_support.h"
@@ -14,6 +15,9 @@ namespace app {
 
 namespace fs = std::filesystem;
 using e2e::crlf;
+
+// Files to put somewhere, name and bytes, in order.
+using Files = std::vector<std::pair<std::string, std::string>>;
 
 struct Opt {
     std::string name, value;

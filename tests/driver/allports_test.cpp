@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/state.h"
+#include "e2e_support.h"
 #include "platform/ports.h"
 #include "platform/settings.h"
 #include "sections/sections.h"
@@ -31,13 +32,6 @@ std::vector<unsigned> ports(const char* list) {
     std::istringstream in(list);
     for (std::string w; in >> w;) v.push_back(static_cast<unsigned>(std::stoul(w, nullptr, 16)));
     return v;
-}
-
-std::string readAll(FILE* f) {
-    std::string s;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    return s;
 }
 
 TEST(AllPorts, EveryEntryOfBothListsInOrder) {
@@ -69,14 +63,14 @@ TEST(AllPorts, EveryEntryOfBothListsInOrder) {
     reportFile = std::tmpfile();
     ASSERT_NE(reportFile, nullptr);
     writeAllPorts();
-    EXPECT_EQ(readAll(reportFile), want);
+    EXPECT_EQ(e2e::readStream(reportFile), want);
 
     // The NT server touches no port and says why.
     std::fclose(reportFile);
     reportFile = std::tmpfile();
     installationKind = 3;
     writeAllPorts();
-    EXPECT_EQ(readAll(reportFile), "\n\nPorts on system\n----------------\n\nNot applicable on an NT system.\n\n");
+    EXPECT_EQ(e2e::readStream(reportFile), "\n\nPorts on system\n----------------\n\nNot applicable on an NT system.\n\n");
     std::fclose(reportFile);
     reportFile = nullptr;
     installationKind = 2;

@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string readAll(FILE* f) {
-    std::string s;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    return s;
-}
-
 TEST(GroupTypes, HeadingsAndRecords) {
     struct Case {
         const char* value;   // GROUPn's value; null: no such option
@@ -63,7 +56,7 @@ TEST(GroupTypes, HeadingsAndRecords) {
     copyBounded(mainOptionFile, "QXSZORVA.MSG", sizeof mainOptionFile);
     reportFile = std::tmpfile();
     writeHardwareSetup();
-    std::string out = readAll(reportFile);
+    std::string out = e2e::readStream(reportFile);
     std::fclose(reportFile);
     reportFile = nullptr;
     ASSERT_EQ(chdir(oldDir), 0);

@@ -68,9 +68,7 @@ struct InstallDir {
     std::string run(void (*section)()) {
         reportFile = std::tmpfile();
         section();
-        std::string s;
-        std::rewind(reportFile);
-        for (int c; (c = std::fgetc(reportFile)) != EOF;) s += static_cast<char>(c);
+        std::string s = e2e::readStream(reportFile);
         std::fclose(reportFile);
         reportFile = nullptr;
         return s;

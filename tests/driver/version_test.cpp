@@ -13,13 +13,6 @@
 
 namespace {
 
-std::string readAll(FILE* f) {
-    std::string s;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    return s;
-}
-
 void stamp(const e2e::fs::path& p, int year, int month, int day, int hh, int mm, int ss) {
     std::tm tm{};
     tm.tm_year = year - 1900;
@@ -56,7 +49,7 @@ TEST(SoftwareVersion, FromTheTimeOfDayOfTheStamp) {
         stamp(t / "vrlkrn.dll", c.year, c.month, c.day, c.hh, c.mm, c.ss);
         reportFile = std::tmpfile();
         writeSoftwareVersion();
-        EXPECT_EQ(readAll(reportFile), c.line);
+        EXPECT_EQ(e2e::readStream(reportFile), c.line);
         std::fclose(reportFile);
         EXPECT_EQ(e2e::readFile(t / "vrlkrn.dll"), "kernel");
     }
@@ -64,7 +57,7 @@ TEST(SoftwareVersion, FromTheTimeOfDayOfTheStamp) {
     e2e::fs::remove(t / "vrlkrn.dll");
     reportFile = std::tmpfile();
     writeSoftwareVersion();
-    EXPECT_EQ(readAll(reportFile), "");
+    EXPECT_EQ(e2e::readStream(reportFile), "");
     std::fclose(reportFile);
     reportFile = nullptr;
     ASSERT_EQ(chdir(oldDir), 0);

@@ -14,11 +14,7 @@ void tool(const e2e::TempTree& t, const std::string& name, const std::string& ma
 }
 
 e2e::TempTree server() {
-    e2e::TempTree t;
-    t.write("QXSERV.DOS", "");
-    t.write("QXSZORVA.MSG", inst::optionFile({{"BBSTTL", "Tools Board"}}));
-    t.write("VRLBASE.DLL", inst::baseLibrary());
-    return t;
+    return inst::dosServer({{"BBSTTL", "Tools Board"}});
 }
 
 std::vector<std::string> toolRuns(const inst::Outcome& o) {

@@ -30,6 +30,16 @@ inline std::string baseLibrary(const std::string& number = "12345678") {
     return std::string("MZ\x90\x00\x03\x00RRe", 10) + "ReG#" + number + std::string("\x00\xFF\x10rest", 7);
 }
 
+// A DOS server installation: its marker, its main option file with these options and a
+// registration library.
+inline TempTree dosServer(const std::vector<Opt>& options) {
+    TempTree t;
+    t.write("QXSERV.DOS", "");
+    t.write("QXSZORVA.MSG", optionFile(options));
+    t.write("VRLBASE.DLL", baseLibrary());
+    return t;
+}
+
 // Sets a file's last-write time to today at hh:mm local time.
 inline void stampTime(const e2e::fs::path& p, int hh, int mm) {
     std::time_t now = std::time(nullptr);

@@ -204,10 +204,7 @@ TEST(Report, InstallationsGiveTheirReports) {
 }
 
 TEST(Report, ManualRunOfOneSectionHoldsOnlyItsBlock) {
-    e2e::TempTree t;
-    t.write("QXSERV.DOS", "");
-    t.write("QXSZORVA.MSG", inst::optionFile({{"BBSTTL", "Menu Board"}}));
-    t.write("VRLBASE.DLL", inst::baseLibrary());
+    e2e::TempTree t = inst::dosServer({{"BBSTTL", "Menu Board"}});
     // Past the first pass's message: mark none, mark DOS Configuration, run, dismiss, leave.
     std::string keys = "x\x1b[20~";
     for (int i = 0; i < 5; ++i) keys += "\x1b[B";

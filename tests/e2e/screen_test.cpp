@@ -28,11 +28,7 @@ struct Screen {
 };
 
 e2e::TempTree server() {
-    e2e::TempTree t;
-    t.write("QXSERV.DOS", "");
-    t.write("QXSZORVA.MSG", inst::optionFile({{"BBSTTL", "Screen Board"}}));
-    t.write("VRLBASE.DLL", inst::baseLibrary());
-    return t;
+    return inst::dosServer({{"BBSTTL", "Screen Board"}});
 }
 
 void checkFrame(const Screen& s) {

@@ -69,11 +69,7 @@ TEST(Startup, HiddenOptionFileIsMissing) {
 }
 
 e2e::TempTree dosServer() {
-    e2e::TempTree t;
-    t.write("QXSERV.DOS", "");
-    t.write("QXSZORVA.MSG", inst::optionFile({{"BBSTTL", "Quiet Board"}}));
-    t.write("VRLBASE.DLL", inst::baseLibrary());
-    return t;
+    return inst::dosServer({{"BBSTTL", "Quiet Board"}});
 }
 
 TEST(Startup, CompletedRunPlaysTheTuneAndExitsZero) {

@@ -63,10 +63,7 @@ TEST(SystemInformation, SystemName) {
     ASSERT_EQ(long60.size(), 60u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        e2e::TempTree t;
-        t.write("QXSERV.DOS", "");
-        t.write("QXSZORVA.MSG", inst::optionFile(c.options));
-        t.write("VRLBASE.DLL", inst::baseLibrary());
+        e2e::TempTree t = inst::dosServer(c.options);
         inst::Outcome o = inst::runAuto(t);
         EXPECT_EQ(o.result.exitCode, 0);
         EXPECT_TRUE(contains(o.report, "\r\n        System Name: " + c.shown + "\r\nRegistration Number: "))
@@ -89,10 +86,7 @@ TEST(SystemInformation, VersionCommandAvoidsUnseenEntries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        e2e::TempTree t;
-        t.write("QXSERV.DOS", "");
-        t.write("QXSZORVA.MSG", inst::optionFile({{"BBSTTL", "Board"}}));
-        t.write("VRLBASE.DLL", inst::baseLibrary());
+        e2e::TempTree t = inst::dosServer({{"BBSTTL", "Board"}});
         if (c.directory) {
             t.mkdir("VER.TMP");
         } else {
