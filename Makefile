@@ -2,6 +2,8 @@
 # `make demo`, `make check` and `make fuzz` first install the Debian packages they miss
 # (tools/packages.sh holds the lists).
 JOBS ?= $(shell nproc)
+# Warnings are errors in the builds make check uses; `make demo WERROR=OFF` builds regardless.
+WERROR ?= ON
 PREFIX ?= /usr/local
 DESTDIR ?=
 # Seconds each harness runs under `make fuzz`.
@@ -14,22 +16,22 @@ gen = $(if $(wildcard $(1)/CMakeCache.txt),,$(shell command -v ninja >/dev/null 
 all: build
 
 build:
-	cmake -S . -B build $(call gen,build) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build $(call gen,build) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRLDIAG_WERROR=$(WERROR)
 	cmake --build build -j $(JOBS)
 
 build-asan:
-	cmake -S . -B build-asan $(call gen,build-asan) -DCMAKE_BUILD_TYPE=Debug -DVRLDIAG_SANITIZE=ON
+	cmake -S . -B build-asan $(call gen,build-asan) -DCMAKE_BUILD_TYPE=Debug -DVRLDIAG_SANITIZE=ON -DVRLDIAG_WERROR=$(WERROR)
 	cmake --build build-asan -j $(JOBS)
 
 # The programs alone: no tests and no benchmarks, so none of their libraries is needed.
 build-demo:
 	cmake -S . -B build-demo $(call gen,build-demo) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DVRLDIAG_TESTS=OFF -DVRLDIAG_BENCH=OFF
+	  -DVRLDIAG_TESTS=OFF -DVRLDIAG_BENCH=OFF -DVRLDIAG_WERROR=$(WERROR)
 	cmake --build build-demo -j $(JOBS) --target vrldiag vrldiag-manual vrlansi
 
 build-fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(call gen,build-fuzz) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DVRLDIAG_FUZZ=ON -DVRLDIAG_TESTS=OFF -DVRLDIAG_BENCH=OFF
+	  -DVRLDIAG_FUZZ=ON -DVRLDIAG_TESTS=OFF -DVRLDIAG_BENCH=OFF -DVRLDIAG_WERROR=$(WERROR)
 	cmake --build build-fuzz -j $(JOBS)
 
 # Builds everything and runs every test once normally and once under ASan + UBSan.
