@@ -54,9 +54,10 @@ $got"
     [ ! -e "$root/share/doc/vrldiag" ] || fail "uninstall left share/doc/vrldiag"
 done
 
-# The manual page names every setting the program reads.
-for name in $(grep -ho 'VRLDIAG_[A-Z_]*' "$src"/src/platform/settings.cpp | sed 's/_$//' | sort -u); do
-    case $name in VRLDIAG_DRIVE) name='VRLDIAG_DRIVE_' ;; esac
+# The manual page describes every setting the program's own usage lists.
+names=$("$build/vrldiag" --help | grep -o 'VRLDIAG_[A-Z_]*' | sort -u)
+[ -n "$names" ] || fail "vrldiag --help names no setting"
+for name in $names; do
     grep -q "$name" "$src/doc/vrldiag.1" || fail "vrldiag.1 does not describe $name"
 done
 echo "install: ok"
