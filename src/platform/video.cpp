@@ -244,6 +244,8 @@ void screenRefresh() {
     writeAll(out.data(), out.size());
 }
 
+bool screenOnTerminal() { return terminalWanted(); }
+
 void screenProbeTerminal() { terminalAnswer = -1; }
 
 // Also called from the signal handler: it only writes(2), and nothing when nothing has been
