@@ -414,40 +414,6 @@ const uint8_t* finishSequence(Work& w, const uint8_t* p, const uint8_t* end) {
     return p;
 }
 
-// An escape sequence at p (ANSI mode, no sequence in progress). ESC [ with at most two
-// parameters, wholly inside the text, is read here in one go, with the same effect on the
-// parameters, their count and the final letter as the steps byte by byte; anything else
-// goes through those steps. Returns where the text goes on.
-const uint8_t* escapeSequence(Work& w, const uint8_t* p, const uint8_t* end) {
-    const uint8_t* s = p + 1;
-    if (s < end && *s == '[') {
-        ++s;
-        int count = 0;
-        uint8_t value[2] = {1, 1};
-        bool digits = false;
-        while (s < end) {
-            const uint8_t c = *s++;
-            const unsigned digit = static_cast<unsigned>(c) - '0';
-            if (digit <= 9) {
-                value[count] = static_cast<uint8_t>(digits ? value[count] * 10 + digit : digit);
-                digits = true;
-            } else if (c == ';') {
-                if (++count == 2) break;  // a third parameter: byte by byte
-                digits = false;
-            } else {
-                e.paramCount = static_cast<int16_t>(count + digits);
-                e.params[0] = value[0];
-                e.params[1] = value[1];
-                e.indexMove = 0;
-                finalLetter(w, c);
-                return s;
-            }
-        }
-    }
-    putCharacter(w, 27);
-    return finishSequence(w, p + 1, end);
-}
-
 // The busy delay before each character: a count that the compiler may not drop.
 volatile std::size_t delayCounter;
 
