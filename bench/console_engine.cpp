@@ -132,7 +132,7 @@ void BM_ConsoleEngine(benchmark::State& state, const std::string* in) {
         engineRun(*in);
         benchmark::DoNotOptimize(cells.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in->size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in->size()));
 }
 BENCHMARK_CAPTURE(BM_ConsoleEngine, mixed, &mixed())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ConsoleEngine, scrolling, &scrolling())->Unit(benchmark::kMillisecond);
@@ -146,7 +146,7 @@ void BM_Libvterm(benchmark::State& state, const std::string* in) {
         for (std::size_t at = 0; at < in->size(); at += kChunk)
             vterm_input_write(vt, in->data() + at, std::min(kChunk, in->size() - at));
     vterm_free(vt);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in->size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in->size()));
 }
 BENCHMARK_CAPTURE(BM_Libvterm, mixed, &mixed())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Libvterm, scrolling, &scrolling())->Unit(benchmark::kMillisecond);

@@ -29,5 +29,6 @@ std::size_t ansiDrawnLength(const char* data, std::size_t n);
 // The bytes to draw with every NUL dropped: data itself when it has none (one memchr),
 // otherwise the other bytes copied into kept.
 std::string_view withoutNul(std::string_view data, std::string& kept);
-// INPUT with the extension of its last component replaced by .BIN (added when none).
+// INPUT with the extension of its last component replaced by .BIN (added when none), or
+// .bin when the name is lower case: see vrlansi.cpp for mixed case.
 std::string ansiOutputName(const std::string& input);
