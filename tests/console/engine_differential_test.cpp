@@ -220,7 +220,7 @@ TEST_P(ConsoleEngineDifferential, SameCellsCursorAndStateAsTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConsoleEngineDifferential, ::testing::Values("scalar", "sse2", "avx2", "avx512"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 TEST(ConsoleEnginePath, BaselineAndAutoAreAlwaysThere) {
     const std::string before = consoleEnginePath();
