@@ -12,6 +12,7 @@
 #include "platform/speaker.h"
 #include "sections/sections.h"
 #include "support/files.h"
+#include "support/options.h"
 #include "support/text.h"
 
 namespace {
@@ -44,6 +45,11 @@ void detectInstallation() {
 
 }  // namespace
 
+DisplayKind crtDisplayKind(const char* crt) {
+    if (!crt || sameText(crt, "AUTO")) return DisplayKind::Detect;
+    return sameText(crt, "COLOR") ? DisplayKind::Colour : DisplayKind::Mono;
+}
+
 int programMain() {
     setupVideo();
     channelGroups = static_cast<ChannelGroup*>(allocZeroed(16 * sizeof(ChannelGroup)));
@@ -57,7 +63,8 @@ int programMain() {
     }
     readDescriptors();
     setCursorShape(0);
-    chooseColourMode();
+    // Every kind keeps its display setting in the servers' option file.
+    chooseColourMode(crtDisplayKind(findOption("qxszorva.msg", "CRT")));
     setTextAttribute(0x1F);
     startDiagnostics();
     // Under the Manual method the menu ends the program; nothing comes back here.
