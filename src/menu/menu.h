@@ -13,8 +13,7 @@ enum class MenuAction { Run, Quit };
 // its items. It is drawn whole the first time its loop runs; afterwards only the rows
 // that change are drawn again, so a run's progress window stays under it.
 struct Menu {
-    Menu(Selection& selection, AddOnTable& addOns)
-        : selection(selection), addOns(addOns), items(selection, addOns) {}
+    Menu(Selection& chosen, AddOnTable& tools) : selection(chosen), addOns(tools), items(chosen, tools) {}
     Selection& selection;
     AddOnTable& addOns;
     MenuItems items;
