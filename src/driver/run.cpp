@@ -4,6 +4,7 @@
 
 #include "console/video.h"
 #include "driver/addons.h"
+#include "driver/report_format.h"
 #include "driver/startup.h"
 #include "sections/registry.h"
 
@@ -31,7 +32,7 @@ void writeMethodLine(RunContext& c) {
 void writeReport(RunContext& c) {
     c.hardware.equinox = 0;
     c.report.create();
-    c.report.put("Vorlanic Tarnhollow Diagnostic V2.0 Rev 4, 09/08/97 - LOG\n");
+    c.report.print("%s - LOG\n", kReportFormat);
     c.report.print("%s\n", "------------------------------------------------------------");
     c.progress.open(countSelectedSections(c.selection));
     writeMethodLine(c);
