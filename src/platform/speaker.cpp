@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/input.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,9 +109,15 @@ void serverOpen() {
     const pa_buffer_attr buffer{static_cast<uint32_t>(-1), lead, static_cast<uint32_t>(-1),
                                 static_cast<uint32_t>(-1), static_cast<uint32_t>(-1)};
     int error = 0;
+    // The library's own thread starts with every signal held, so SIGINT and SIGTERM reach
+    // the program's thread only, where the exit path holds them off.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
     // A server that cannot be reached is no error: the tones stay silent, as without one.
     server.stream = server.open(address.c_str(), "vrldiag", PA_STREAM_PLAYBACK, nullptr, "tone",
                                 &spec, nullptr, &buffer, &error);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     // The stream starts with its buffer full of silence: the server may drop the first
     // moments of a stream, which must not be the first note's.
     const std::vector<int16_t> lead_in = squareWave(0, kServerLeadMs * 1000);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -66,7 +67,7 @@ std::uintmax_t sizeOf(const fs::path& p) {
 struct Child {
     pid_t pid = -1;
     Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const fs::path& out, const fs::path& err) {
+          const fs::path& out, const fs::path& err, const fs::path& cwd = {}) {
         std::vector<char*> args, envp;
         std::vector<std::string> a = argv, e = env;
         for (auto& s : a) args.push_back(s.data());
@@ -75,6 +76,7 @@ struct Child {
         envp.push_back(nullptr);
         pid = fork();
         if (pid == 0) {
+            if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
             const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int r = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int n = open("/dev/null", O_RDONLY);
@@ -308,6 +310,31 @@ TEST(SoundServer, PlayingIsTheWait) {
     EXPECT_LT(t.seconds, 1.5);
     EXPECT_EQ(t.err, "");
     expectTheTune(std::move(recorder), raw);
+}
+
+// SIGTERM in the middle of the tune ends the program at once, with one exit line.
+TEST(SoundServer, ASignalDuringTheTuneEndsTheRun) {
+    if (onPath("pulseaudio").empty()) GTEST_SKIP() << "pulseaudio is not installed";
+    if (hasSpeakerDevice()) GTEST_SKIP() << "this machine has a PC speaker device";
+    SoundServer server;
+    ASSERT_EQ(server.start(), "");
+    const fs::path raw = server.dir / "tune.raw";
+    std::unique_ptr<Child> recorder = record(server, raw);
+    bad::Install in;
+    std::vector<std::string> env = {"VRLDIAG_DRIVE_C=" + in.c.string(), "VRLDIAG_DOSBOX=off",
+                                    "VRLDIAG_TRACE=" + in.trace().string(), "PULSE_SERVER=" + server.address};
+    for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
+    Child program({VRLDIAG_BIN}, env, in.out / "stdout", in.out / "stderr", in.dir);
+    ASSERT_TRUE(waitFor([&] { return e2e::readFile(in.trace()).find("tone 500 250") != std::string::npos; }, 30));
+    kill(program.pid, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(waitFor([&] { return waitpid(program.pid, &status, WNOHANG) == program.pid; }, 2));
+    program.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
+    const std::vector<std::string> trace = e2e::traceLines(in.trace());
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "exit 143"), 1);
+    EXPECT_EQ(trace.back(), "exit 143");
 }
 
 // Without a server, or with one that cannot be reached, `auto` is silent: no message, and
