@@ -21,7 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "badinput/harness.h"
+#include "e2e_support.h"
+#include "installation.h"
 #include "platform/settings.h"
 #include "platform/speaker.h"
 
@@ -135,11 +136,12 @@ struct SoundServer {
         const bool up = waitFor(
             [&] {
                 if (!daemon->running()) return true;
-                bad::Launch info;
-                info.argv = {pactl, "--server=" + address, "info"};
+                e2e::Run info;
+                info.program = pactl;
+                info.args = {"--server=" + address, "info"};
                 info.cwd = dir;
                 info.timeoutSeconds = 10;
-                return bad::launch(info).exitCode == 0;
+                return e2e::run(info).exitCode == 0;
             },
             30);
         if (!up || !daemon->running())
@@ -253,16 +255,13 @@ TEST(SoundServer, PlaysTheClosingTune) {
     const fs::path raw = server.dir / "tune.raw";
     std::unique_ptr<Child> recorder = record(server, raw);
 
-    bad::Install in;
-    bad::Launch l;
-    l.argv = {VRLDIAG_BIN};
-    l.cwd = in.dir;
-    l.env = {{"VRLDIAG_DRIVE_C", in.c.string()},
-             {"VRLDIAG_TRACE", in.trace().string()},
-             {"PULSE_SERVER", server.address}};
+    inst::DriveC in;
+    in.make(inst::DOS);
+    in.env = {{"PULSE_SERVER", server.address}};
+    e2e::Run l = in.launch();
     l.unset = {"VRLDIAG_SPEAKER"};
     const auto start = Clock::now();
-    const bad::Outcome o = bad::launch(l);
+    const e2e::Result o = e2e::run(l);
     EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 0.98);  // it waited
     ASSERT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(o.err, "");
@@ -320,12 +319,13 @@ TEST(SoundServer, ASignalDuringTheTuneEndsTheRun) {
     ASSERT_EQ(server.start(), "");
     const fs::path raw = server.dir / "tune.raw";
     std::unique_ptr<Child> recorder = record(server, raw);
-    bad::Install in;
-    std::vector<std::string> env = {"VRLDIAG_DRIVE_C=" + in.c.string(), "VRLDIAG_DOSBOX=off",
+    inst::DriveC in;
+    in.make(inst::DOS);
+    std::vector<std::string> env = {"VRLDIAG_DRIVE_C=" + in.c().string(), "VRLDIAG_DOSBOX=off",
                                     "VRLDIAG_TRACE=" + in.trace().string(), "PULSE_SERVER=" + server.address};
     for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
-    Child program({VRLDIAG_BIN}, env, in.out / "stdout", in.out / "stderr", in.dir);
+    Child program({VRLDIAG_BIN}, env, in.out() / "stdout", in.out() / "stderr", in.install());
     ASSERT_TRUE(waitFor([&] { return e2e::readFile(in.trace()).find("tone 500 250") != std::string::npos; }, 30));
     kill(program.pid, SIGTERM);
     int status = 0;
