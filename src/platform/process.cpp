@@ -23,8 +23,8 @@ namespace {
 
 volatile sig_atomic_t runningChild = 0;
 
-// SIGINT and SIGTERM end the program at once, as far as it got: text streams are
-// unbuffered, so the report holds everything written. No tune; the terminal is restored.
+// SIGINT and SIGTERM end the program at once, as far as it got: what the text streams
+// hold is written out, so the report holds everything written. No tune; the terminal is restored.
 // Only async-signal-safe calls here.
 void onSignal(int sig) {
     int code = 128 + sig;
@@ -46,6 +46,7 @@ void onSignal(int sig) {
     while (n > 0) line[pos++] = digits[--n];
     line[pos] = 0;
     traceLine(line);
+    flushTextStreamsFromSignal();
     speakerSilence();  // a tone cut short must not keep sounding
     writeScreenDump();
     // The terminal as it was: its cursor shown (a run keeps it hidden), colours reset.
@@ -106,6 +107,7 @@ void platformExit(int code) {
     speakerClose();
     keyboardRestore();
     std::fflush(nullptr);
+    flushTextStreams();
     _exit(code);
 }
 

@@ -2,7 +2,11 @@
 #pragma once
 #include <cstdint>
 
-// Last word of the value (capacity request 200), or null when the file or option is missing.
+// The last word of the value (capacity request 200), or null when the file or option is
+// missing. A malformed file met on the way to the option stops the program.
 char* findOption(const char* file, const char* name);
-// Whole value with the given capacity request, or null.
+// The whole value with the given capacity request, or null.
 char* findOptionText(const char* file, const char* name, uint16_t capacity);
+
+// For tests: how many times an option file was read from the file system so far.
+unsigned long optionFileReads();
