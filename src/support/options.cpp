@@ -10,13 +10,15 @@
 // value, and the same fatal stop at a long name or an unclosed value met on the way.
 #include "support/options.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -86,7 +88,8 @@ struct OptionFile {
     FileKey key;
     uint64_t stamp = 0;            // the file's change stamp when it was read
     bool racy = false;             // changed so lately that an equal key proves nothing
-    std::vector<char> bytes;       // the file, then optscan::kPadding zero bytes
+    char* bytes = nullptr;         // the file, then optscan::kPadding zero bytes
+    std::size_t capacity = 0;
     optscan::Index index;
     unsigned long used = 0;
 };
@@ -107,6 +110,28 @@ OptionFile& slotFor(const std::string& host) {
     return *best;
 }
 
+// Makes room for n bytes, keeping the first keep of them. A large file goes into huge
+// pages where the system has them: a page fault for every 4 KiB of it costs more than
+// reading it.
+void makeRoom(OptionFile& f, std::size_t n, std::size_t keep) {
+    if (n <= f.capacity) return;
+    constexpr std::size_t kHuge = 2u << 20;
+    std::size_t cap = n < 4096 ? 4096 : n;
+    void* p = nullptr;
+    if (n >= kHuge / 2) {
+        cap = (n + kHuge - 1) / kHuge * kHuge;
+        p = std::aligned_alloc(kHuge, cap);
+        if (p) madvise(p, cap, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(cap);
+    }
+    if (!p) outOfMemory();
+    if (keep) std::memcpy(p, f.bytes, keep);
+    std::free(f.bytes);
+    f.bytes = static_cast<char*>(p);
+    f.capacity = cap;
+}
+
 // Reads the whole file into f; false when it cannot be opened or read.
 bool readWhole(OptionFile& f, const std::string& host) {
     int fd = plat::openHostFile(host, O_RDONLY);
@@ -120,37 +145,30 @@ bool readWhole(OptionFile& f, const std::string& host) {
     }
     f.host.clear();  // until the read has worked
     std::size_t len = 0;
-    std::size_t want = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
-    try {
-        for (;;) {
-            if (f.bytes.size() < len + want + optscan::kPadding)
-                f.bytes.resize(len + want + optscan::kPadding);
-            ssize_t got = read(fd, f.bytes.data() + len, want);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                close(fd);
-                return false;
-            }
-            if (got == 0) break;
-            len += static_cast<std::size_t>(got);
-            // Less than asked for: the end of a regular file.
-            if (static_cast<std::size_t>(got) < want) break;
-            want = len;  // it grew while it was read: read on in larger steps
+    // One byte more than its size: a read that comes back short is the end of the file.
+    std::size_t want = static_cast<std::size_t>(st.st_size) + 1;
+    for (;;) {
+        makeRoom(f, want + optscan::kPadding, len);
+        ssize_t got = read(fd, f.bytes + len, want - len);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            close(fd);
+            return false;
         }
-    } catch (const std::bad_alloc&) {
-        close(fd);
-        outOfMemory();
+        len += static_cast<std::size_t>(got);
+        if (len < want) break;
+        want *= 2;  // it grew since: read on
     }
     const long long grain = stampGrain(fd);
     close(fd);
-    std::memset(f.bytes.data() + len, 0, optscan::kPadding);
+    std::memset(f.bytes + len, 0, optscan::kPadding);
     ++fileReads;
     f.host = host;
     f.key = keyOf(st);
     f.stamp = plat::fileChangeStampOf(st.st_dev, st.st_ino);
     long long changed = nanos(st.st_mtim) > nanos(st.st_ctim) ? nanos(st.st_mtim) : nanos(st.st_ctim);
     f.racy = changed + grain > nanos(now);
-    optscan::reset(f.index, f.bytes.data(), len);
+    optscan::reset(f.index, f.bytes, len);
     return true;
 }
 
@@ -236,7 +254,7 @@ char* lookup(const char* file, const char* name, uint16_t capacity) {
     optscan::Found found = optscan::find(f->index, name);
     switch (found.outcome) {
     case optscan::Outcome::Value:
-        takeValue(f->bytes.data() + found.valueStart, f->bytes.data() + found.valueEnd);
+        takeValue(f->bytes + found.valueStart, f->bytes + found.valueEnd);
         return valueBuf;
     case optscan::Outcome::None:
         return nullptr;
