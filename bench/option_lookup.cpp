@@ -155,7 +155,8 @@ void BM_FindOptionAfresh(benchmark::State& state) {
         if (!v || std::strcmp(v, "it") != 0) state.SkipWithError("not found");
         benchmark::DoNotOptimize(v);
     }
-    if (optionFileReads() - reads < state.iterations()) state.SkipWithError("not read afresh");
+    if (optionFileReads() - reads < static_cast<unsigned long>(state.iterations()))
+        state.SkipWithError("not read afresh");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
 }
 
