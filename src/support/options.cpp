@@ -98,6 +98,7 @@ constexpr int kFiles = 8;
 OptionFile files[kFiles];
 unsigned long useClock = 0;
 unsigned long fileReads = 0;
+bool settledForTests = false;
 
 OptionFile& slotFor(const std::string& host) {
     for (OptionFile& f : files)
@@ -167,7 +168,7 @@ bool readWhole(OptionFile& f, const std::string& host) {
     f.key = keyOf(st);
     f.stamp = plat::fileChangeStampOf(st.st_dev, st.st_ino);
     long long changed = nanos(st.st_mtim) > nanos(st.st_ctim) ? nanos(st.st_mtim) : nanos(st.st_ctim);
-    f.racy = changed + grain > nanos(now);
+    f.racy = !settledForTests && changed + grain > nanos(now);
     optscan::reset(f.index, f.bytes, len);
     return true;
 }
@@ -291,3 +292,5 @@ char* findOptionText(const char* file, const char* name, uint16_t capacity) {
 }
 
 unsigned long optionFileReads() { return fileReads; }
+
+void optionFilesSettled(bool on) { settledForTests = on; }

@@ -10,3 +10,7 @@ char* findOptionText(const char* file, const char* name, uint16_t capacity);
 
 // For tests: how many times an option file was read from the file system so far.
 unsigned long optionFileReads();
+// For tests: take the time stamps of files changed a moment ago as proof of their
+// contents too, so that what is kept is used for them (a test then changes a file's
+// size or time stamp with its contents).
+void optionFilesSettled(bool on);

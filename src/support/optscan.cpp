@@ -6,7 +6,12 @@
 // a file that ends inside a value is fatal.
 #include "support/optscan.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace optscan {
 
@@ -73,13 +78,116 @@ void copyName(char* out, const char* p, std::size_t n) {
     out[n] = '\0';
 }
 
-// The closing brace of a value that starts at from; size when there is none.
-std::size_t valueEnd(const char* d, std::size_t size, std::size_t start) {
+// Where the braces are: for each 64-byte block of the file, a bit for every '{' and one
+// for every '}', worked out for a run of blocks at a time by the widest vector code the
+// processor has.
+using MaskFn = void (*)(const char* p, std::size_t blocks, uint64_t* open, uint64_t* close);
+
+[[maybe_unused]] void masksScalar(const char* p, std::size_t blocks, uint64_t* open, uint64_t* close) {
+    for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+        uint64_t o = 0, c = 0;
+        for (int i = 0; i < 64; ++i) {
+            o |= static_cast<uint64_t>(p[i] == '{') << i;
+            c |= static_cast<uint64_t>(p[i] == '}') << i;
+        }
+        open[b] = o;
+        close[b] = c;
+    }
+}
+
+#if defined(__x86_64__)
+void masksSse2(const char* p, std::size_t blocks, uint64_t* open, uint64_t* close) {
+    const __m128i ob = _mm_set1_epi8('{'), cb = _mm_set1_epi8('}');
+    for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+        uint64_t o = 0, c = 0;
+        for (int i = 0; i < 4; ++i) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            o |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ob)))) << (16 * i);
+            c |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cb)))) << (16 * i);
+        }
+        open[b] = o;
+        close[b] = c;
+    }
+}
+
+__attribute__((target("avx2"))) void masksAvx2(const char* p, std::size_t blocks, uint64_t* open,
+                                               uint64_t* close) {
+    const __m256i ob = _mm256_set1_epi8('{'), cb = _mm256_set1_epi8('}');
+    for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+        __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        uint32_t olo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, ob)));
+        uint32_t ohi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, ob)));
+        uint32_t clo = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, cb)));
+        uint32_t chi = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, cb)));
+        open[b] = olo | static_cast<uint64_t>(ohi) << 32;
+        close[b] = clo | static_cast<uint64_t>(chi) << 32;
+    }
+}
+#endif
+
+struct Path {
+    const char* name;
+    MaskFn masks;
+};
+
+const Path& chosenPath() {
+    static const Path path = [] {
+#if defined(__x86_64__)
+        const char* wanted = std::getenv("VRLDIAG_SIMD");
+        if (wanted && std::strcmp(wanted, "baseline") == 0) return Path{"sse2", masksSse2};
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2")) return Path{"avx2", masksAvx2};
+        return Path{"sse2", masksSse2};
+#else
+        return Path{"scalar", masksScalar};
+#endif
+    }();
+    return path;
+}
+
+// Walks the braces of a file in order: the next '{' or '}' at or after a position.
+class Braces {
+public:
+    Braces(const char* d, std::size_t size) : d_(d), size_(size), fill_(chosenPath().masks) {}
+
+    // The next '{' (open) or '}' at or after from; size when there is none.
+    std::size_t next(bool open, std::size_t from) {
+        for (;;) {
+            if (from >= size_) return size_;
+            std::size_t block = from / 64;
+            if (block < first_ || block >= first_ + count_) load(block);
+            uint64_t m = (open ? open_ : close_)[block - first_] & (~0ull << (from % 64));
+            if (m) {
+                std::size_t at = block * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+                return at < size_ ? at : size_;
+            }
+            from = (block + 1) * 64;
+        }
+    }
+
+private:
+    static constexpr std::size_t kRun = 64;  // blocks worked out at a time (4 KiB)
+    void load(std::size_t block) {
+        std::size_t blocks = (size_ + 63) / 64;
+        count_ = blocks - block < kRun ? blocks - block : kRun;
+        first_ = block;
+        fill_(d_ + block * 64, count_, open_, close_);
+    }
+    const char* d_;
+    std::size_t size_;
+    MaskFn fill_;
+    std::size_t first_ = 0, count_ = 0;
+    uint64_t open_[kRun], close_[kRun];
+};
+
+// The closing brace of a value that starts at start; size when there is none.
+std::size_t valueEnd(const char* d, std::size_t size, std::size_t start, Braces& braces) {
     std::size_t from = start;
     for (;;) {
-        const void* hit = std::memchr(d + from, '}', size - from);
-        if (!hit) return size;
-        std::size_t end = static_cast<std::size_t>(static_cast<const char*>(hit) - d);
+        std::size_t end = braces.next(false, from);
+        if (end >= size) return size;
+        if (end == start || (d[end - 1] != '~' && d[end - 1] != '\r')) return end;
         std::size_t tildes = 0;
         for (std::size_t i = end; i > start; --i) {
             char c = d[i - 1];
@@ -91,23 +199,75 @@ std::size_t valueEnd(const char* d, std::size_t size, std::size_t start) {
     }
 }
 
+// The first byte at or after pos that is no blank; size when there is none.
+inline std::size_t skipBlanks(const char* d, std::size_t size, std::size_t pos) {
+#if defined(__x86_64__)
+    // Sixteen bytes at a time (the padding after the file makes the last read safe).
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t' - 1), cr = _mm_set1_epi8('\r' + 1);
+    while (pos < size) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + pos));
+        __m128i ctl = _mm_and_si128(_mm_cmpgt_epi8(v, tab), _mm_cmplt_epi8(v, cr));
+        unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(ctl, _mm_cmpeq_epi8(v, space))));
+        if (blanks != 0xFFFF) {
+            pos += static_cast<std::size_t>(__builtin_ctz(~blanks));
+            return pos < size ? pos : size;
+        }
+        pos += 16;
+    }
+    return size;
+#else
+    while (pos < size && blankAt(d, pos)) ++pos;
+    return pos;
+#endif
+}
+
+// The last run of letters and digits in [from, to): [begin, end), its length cut at 9
+// (9 means longer than a name may be; begin is then where the first 9 begin).
+inline void nameBefore(const char* d, std::size_t from, std::size_t to, std::size_t& begin,
+                       std::size_t& end) {
+#if defined(__x86_64__)
+    if (to - from >= 16) {
+        // The sixteen bytes before the brace, one bit each for a letter or digit.
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + to - 16));
+        __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                      _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+        __m128i up = _mm_or_si128(v, _mm_set1_epi8(0x20));
+        __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(up, _mm_set1_epi8('a' - 1)),
+                                       _mm_cmplt_epi8(up, _mm_set1_epi8('z' + 1)));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+        if (m) {
+            unsigned last = 31u - static_cast<unsigned>(__builtin_clz(m));  // bit of the run's end
+            unsigned gaps = ~m & ((1u << last) - 1u);
+            unsigned first = gaps ? 32u - static_cast<unsigned>(__builtin_clz(gaps)) : 0u;
+            if (first > 0 || last + 1 - first >= 9) {
+                end = to - 16 + last + 1;
+                begin = end - (last + 1 - first < 9 ? last + 1 - first : 9);
+                return;
+            }
+        }
+    }
+#endif
+    end = to;
+    while (end > from && !alnumAt(d, end - 1)) --end;
+    begin = end;
+    while (begin > from && alnumAt(d, begin - 1) && end - begin < 9) --begin;
+}
+
 // Parses items from index.resume on until one bears the wanted name (its number), or the
 // file's tail is known (-1).
 long parseOn(Index& x, const Wanted& w) {
     const char* d = x.data;
     const std::size_t size = x.size;
     std::size_t pos = x.resume;
+    Braces braces(d, size);
     for (;;) {
-        while (pos < size && blankAt(d, pos)) ++pos;
+        pos = skipBlanks(d, size, pos);
         if (pos >= size) break;
         const std::size_t itemStart = pos;
-        const void* open = std::memchr(d + itemStart + 1, '{', size - itemStart - 1);
-        if (!open) break;
-        const std::size_t brace = static_cast<std::size_t>(static_cast<const char*>(open) - d);
-        std::size_t end = brace;
-        while (end > itemStart && !alnumAt(d, end - 1)) --end;
-        std::size_t begin = end;
-        while (begin > itemStart && alnumAt(d, begin - 1) && end - begin < 9) --begin;
+        const std::size_t brace = braces.next(true, itemStart + 1);
+        if (brace >= size) break;
+        std::size_t begin, end;
+        nameBefore(d, itemStart, brace, begin, end);
         if (end - begin > 8) {
             while (begin > itemStart && alnumAt(d, begin - 1)) --begin;
             copyName(x.tailName, d + begin, 8);
@@ -116,7 +276,7 @@ long parseOn(Index& x, const Wanted& w) {
             x.resume = itemStart;
             return -1;
         }
-        const std::size_t close = valueEnd(d, size, brace + 1);
+        const std::size_t close = valueEnd(d, size, brace + 1, braces);
         if (close >= size) {
             copyName(x.tailName, d + begin, end - begin);
             x.tail = Tail::Unclosed;
@@ -229,6 +389,6 @@ Found find(Index& x, const char* name) {
     return f;
 }
 
-const char* simdPath() { return "none"; }
+const char* simdPath() { return chosenPath().name; }
 
 }  // namespace optscan
