@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
                                  kSummary.c_str(), true, kExitCodes, kFormat.c_str()};
     plat::answerInfoArgument(argc, argv, info);
     plat::noteIgnoredArguments(argc, argv, VRLDIAG_PROGRAM);
-    plat::platformInit();
+    // The Manual method's menu needs the whole 80 x 25 screen.
+    plat::platformInit(kManual ? plat::ScreenUse::Menu : plat::ScreenUse::Progress);
     programMain();
     plat::platformExit(0);
 }

@@ -3,7 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <termios.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +14,7 @@
 #include "platform/ports.h"
 #include "platform/settings.h"
 #include "platform/speaker.h"
+#include "platform/terminal.h"
 #include "platform/trace.h"
 #include "platform/video.h"
 
@@ -21,21 +22,27 @@ namespace plat {
 
 namespace {
 
-volatile sig_atomic_t runningChild = 0;
+volatile sig_atomic_t runningChild = 0, childHasOwnGroup = 0;
 
-// SIGINT and SIGTERM end the program at once, as far as it got: what the text streams
-// hold is written out, so the report holds everything written. No tune; the terminal is restored.
-// Only async-signal-safe calls here.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t endSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kEndSignals) sigaddset(&set, sig);
+    return set;
+}
+
+// SIGINT, SIGTERM and SIGHUP end the program at once, as far as it got: what the text
+// streams hold is written out, so the report holds everything written. No tune; the child is ended first,
+// so nothing writes to the terminal after it is handed back. Only async-signal-safe
+// calls here.
 void onSignal(int sig) {
     int code = 128 + sig;
     pid_t child = runningChild;
     if (child > 0) {
-        kill(-child, SIGKILL);
-        if (tcgetpgrp(0) == child) {
-            struct sigaction ign = {};
-            ign.sa_handler = SIG_IGN;
-            sigaction(SIGTTOU, &ign, nullptr);
-            tcsetpgrp(0, getpgrp());
+        kill(childHasOwnGroup ? -child : child, SIGKILL);
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
     char line[16] = "exit ";
@@ -49,10 +56,18 @@ void onSignal(int sig) {
     flushTextStreamsFromSignal();
     speakerSilence();  // a tone cut short must not keep sounding
     writeScreenDump();
-    // The terminal as it was: its cursor shown (a run keeps it hidden), colours reset.
-    screenSuspend();
-    keyboardRestore();
+    terminalHandBack();
     _exit(code);
+}
+
+// Continued after a stop (SIGSTOP from outside, or Ctrl-Z while a child had the terminal
+// in its normal mode): the shell has set its own mode meanwhile and may have written
+// over the picture. Raw mode again, and everything drawn again at the next refresh.
+void onContinue(int) {
+    int saved = errno;
+    keyboardContinued();
+    screenRedrawAll();
+    errno = saved;
 }
 
 void reopenStandardDescriptors() {
@@ -69,23 +84,27 @@ void reopenStandardDescriptors() {
 
 }  // namespace
 
-void platformInit() {
+void platformInit(ScreenUse use) {
     reopenStandardDescriptors();
     loadSettings();
-    // Ports before the trace: "hardware" without port access ends the program as a bad
-    // setting does, before any file is touched.
+    // Ports and the terminal's size before the trace: "hardware" without port access and
+    // a menu that cannot be shown end the program as a bad setting does, before any file
+    // is touched.
     portsInit();
+    terminalCheckSize(use);
     traceOpen(settings().tracePath.c_str());
     speakerInit();
     initDrives();
     // The handlers come before raw mode, so no Ctrl-C can leave the terminal raw.
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaddset(&sa.sa_mask, SIGINT);
-    sigaddset(&sa.sa_mask, SIGTERM);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    sa.sa_mask = endSignals();
+    for (int sig : kEndSignals) sigaction(sig, &sa, nullptr);
+    struct sigaction cont = {};
+    cont.sa_handler = onContinue;
+    cont.sa_flags = SA_RESTART;
+    sigemptyset(&cont.sa_mask);
+    sigaction(SIGCONT, &cont, nullptr);
     // Standard output on a pipe nobody reads any more: a message written there fails, as
     // on a closed descriptor, instead of ending the program half way.
     struct sigaction ignore = {};
@@ -97,20 +116,24 @@ void platformInit() {
 
 void platformExit(int code) {
     // A signal now would add a second exit line and change the code the trace shows.
-    sigset_t ends;
-    sigemptyset(&ends);
-    sigaddset(&ends, SIGINT);
-    sigaddset(&ends, SIGTERM);
+    sigset_t ends = endSignals();
     sigprocmask(SIG_BLOCK, &ends, nullptr);
     trace("exit %d", code);
     writeScreenDump();
     speakerClose();
-    keyboardRestore();
     std::fflush(nullptr);
     flushTextStreams();
+    terminalHandBack();
     _exit(code);
 }
 
-void setRunningChild(int pid) { runningChild = pid; }
+void setRunningChild(int pid, bool ownGroup) {
+    // The handler must never see a new pid with the old kind.
+    runningChild = 0;
+    childHasOwnGroup = ownGroup;
+    runningChild = pid;
+}
+
+sigset_t childStartSignals() { return endSignals(); }
 
 }  // namespace plat

@@ -1,20 +1,29 @@
 // Process start and end on the host: descriptors, settings, terminal, signals, exit.
 #pragma once
+#include <signal.h>
+
+#include "platform/terminal.h"
 
 namespace plat {
 
 // Called first by main: reopens closed descriptors 0-2 on /dev/null, loads the settings
-// (exit 2 on a bad one), opens the trace, sets up ports (exit 2 when "hardware" cannot be
-// had), the speaker, the drive map and current directory, the SIGINT/SIGTERM handlers
-// (SIGPIPE ignored) and the keyboard (raw mode on a terminal).
-void platformInit();
+// (exit 2 on a bad one), sets up ports (exit 2 when "hardware" cannot be had), checks the
+// terminal's size for the menu (exit 2), opens the trace, sets up the speaker, the drive
+// map and current directory, the SIGINT/SIGTERM/SIGHUP and SIGCONT handlers (SIGPIPE
+// ignored) and the keyboard (raw mode on the terminal drawn on).
+void platformInit(ScreenUse use = ScreenUse::Progress);
 
-// The one way out: with SIGINT and SIGTERM held off, traces "exit CODE", writes the
-// screen image (VRLDIAG_SCREEN_DUMP), restores the terminal, flushes stdio and ends the
+// The one way out: with the end signals held off, traces "exit CODE", writes the screen
+// image (VRLDIAG_SCREEN_DUMP), flushes stdio, hands the terminal back and ends the
 // process with code.
 [[noreturn]] void platformExit(int code);
 
-// Registers a child process group that a signal must end too (0: none).
-void setRunningChild(int pid);
+// Registers a child that a signal must end too (0: none): a process group of its own
+// (the emulator), or a single process in ours (a host program).
+void setRunningChild(int pid, bool ownGroup = true);
+
+// The signals that end the program (SIGINT, SIGTERM, SIGHUP): held off while a child is
+// started, and at their defaults in the child.
+sigset_t childStartSignals();
 
 }  // namespace plat

@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "fatal/fatal.h"
 #include "platform/dircache.h"
 #include "platform/dosfs.h"
 #include "support/fail.h"
+#include "support/memory.h"
 #include "support/optscan.h"
 #include "support/text.h"
 
@@ -126,7 +126,7 @@ void makeRoom(OptionFile& f, std::size_t n, std::size_t keep) {
     } else {
         p = std::malloc(cap);
     }
-    if (!p) outOfMemory();
+    if (!p) supportOutOfMemory();
     if (keep) std::memcpy(p, f.bytes, keep);
     std::free(f.bytes);
     f.bytes = static_cast<char*>(p);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -83,7 +84,7 @@ void copyName(char* out, const char* p, std::size_t n) {
 // processor has.
 using MaskFn = void (*)(const char* p, std::size_t blocks, uint64_t* open, uint64_t* close);
 
-[[maybe_unused]] void masksScalar(const char* p, std::size_t blocks, uint64_t* open, uint64_t* close) {
+void masksScalar(const char* p, std::size_t blocks, uint64_t* open, uint64_t* close) {
     for (std::size_t b = 0; b < blocks; ++b, p += 64) {
         uint64_t o = 0, c = 0;
         for (int i = 0; i < 64; ++i) {
@@ -134,8 +135,11 @@ struct Path {
 const Path& chosenPath() {
     static const Path path = [] {
 #if defined(__x86_64__)
+        // VRLDIAG_SIMD: baseline (SSE2), scalar, avx2 or auto (the default: the widest).
         const char* wanted = std::getenv("VRLDIAG_SIMD");
-        if (wanted && std::strcmp(wanted, "baseline") == 0) return Path{"sse2", masksSse2};
+        const std::string w = wanted ? wanted : "auto";
+        if (w == "baseline") return Path{"sse2", masksSse2};
+        if (w == "scalar") return Path{"scalar", masksScalar};
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx2")) return Path{"avx2", masksAvx2};
         return Path{"sse2", masksSse2};

@@ -46,8 +46,9 @@ void reset(Index& index, const char* data, std::size_t size);
 // (compared without regard to ASCII case), or the fatal condition met before it, or none.
 Found find(Index& index, const char* name);
 
-// The search for a name's candidates, by the processor's widest way or the baseline
-// (SSE2; VRLDIAG_SIMD=baseline asks for it).
+// The vector code that finds the braces: "avx2" (the widest this processor has), "sse2"
+// (the x86-64 baseline, VRLDIAG_SIMD=baseline) or "scalar" (VRLDIAG_SIMD=scalar, and
+// other processors).
 const char* simdPath();
 
 }  // namespace optscan
