@@ -305,6 +305,164 @@ long parseOn(Index& x, const Wanted& w) {
     return -1;
 }
 
+// The search that comes first on a file nothing is known of yet: it goes from opening
+// brace to opening brace, looks only at the name before each, and tells from the bytes
+// around a brace whether it opens an item's value, instead of reading every item.
+//
+// After a closing brace that no odd run of tildes precedes, the scan is in free text,
+// whatever came before: either the brace ended a value, or it stood in free text. Between
+// it and a later point, the first opening brace opens a value, unless only blanks come
+// before it and the closing brace ended a value (then it is the next item's first
+// character, and the opening brace after it opens a value).
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr int kUndecided = -1;
+constexpr int kDeepest = 16;  // past this many closing braces back, the caller parses
+
+bool escaped(const char* d, std::size_t close) {
+    std::size_t tildes = 0;
+    for (std::size_t i = close; i > 0; --i) {
+        char c = d[i - 1];
+        if (c == '~') ++tildes;
+        else if (c != '\r') break;
+    }
+    return tildes % 2 != 0;
+}
+
+// The last closing brace before q that no odd run of tildes precedes; kNone when none.
+std::size_t lastClosing(const char* d, std::size_t q) {
+    while (q > 0) {
+        const void* hit = memrchr(d, '}', q);
+        if (!hit) return kNone;
+        std::size_t c = static_cast<std::size_t>(static_cast<const char*>(hit) - d);
+        if (!escaped(d, c)) return c;
+        q = c;
+    }
+    return kNone;
+}
+
+std::size_t firstOpen(const char* d, std::size_t from, std::size_t to) {
+    if (from >= to) return kNone;
+    const void* hit = std::memchr(d + from, '{', to - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - d) : kNone;
+}
+
+bool allBlank(const char* d, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+        if (!blankAt(d, i)) return false;
+    return true;
+}
+
+// The opening brace of a value between from (just after the closing brace c, or the file's
+// start) and to: its place, kNone, or kUndecided as a place when it cannot be told.
+int endedValue(const char* d, std::size_t c, int depth);
+
+std::size_t openerBetween(const char* d, std::size_t c, std::size_t to, int depth, bool& undecided) {
+    const std::size_t from = c == kNone ? 0 : c + 1;
+    const std::size_t q1 = firstOpen(d, from, to);
+    if (q1 == kNone) return kNone;
+    if (!allBlank(d, from, q1)) return q1;
+    const int fresh = c == kNone ? 1 : endedValue(d, c, depth + 1);
+    if (fresh == kUndecided) {
+        undecided = true;
+        return kNone;
+    }
+    if (!fresh) return q1;
+    return firstOpen(d, q1 + 1, to);
+}
+
+// Whether the closing brace at c ended a value: 1, 0, or kUndecided.
+int endedValue(const char* d, std::size_t c, int depth) {
+    if (depth > kDeepest) return kUndecided;
+    bool undecided = false;
+    std::size_t open = openerBetween(d, lastClosing(d, c), c, depth, undecided);
+    if (undecided) return kUndecided;
+    return open != kNone ? 1 : 0;
+}
+
+struct SearchResult {
+    bool decided = false;
+    Found found;
+};
+
+// The name of the item whose value the brace at q opens, c being the last closing brace
+// before q: false when it cannot be told here.
+bool nameOf(const char* d, std::size_t q, std::size_t c, std::size_t& begin, std::size_t& end) {
+    const std::size_t from = c == kNone ? 0 : c + 1;
+    nameBefore(d, from, q, begin, end);
+    if (begin < end || c == kNone) return true;
+    // No name since the closing brace: the item's name is empty if that brace ended a
+    // value; if it stood in free text, the name may lie before it.
+    return endedValue(d, c, 0) == 1;
+}
+
+void takeLongName(const char* d, std::size_t from, std::size_t begin, Found& f) {
+    while (begin > from && alnumAt(d, begin - 1)) --begin;
+    copyName(f.name, d + begin, 8);
+    f.outcome = Outcome::LongName;
+}
+
+SearchResult searchFirst(const Index& x, const Wanted& w) {
+    SearchResult r;
+    const char* d = x.data;
+    const std::size_t size = x.size;
+    Braces braces(d, size);
+    for (std::size_t q = braces.next(true, 0); q < size; q = braces.next(true, q + 1)) {
+        std::size_t begin, end;
+        nameBefore(d, 0, q, begin, end);
+        const std::size_t run = end - begin;
+        const bool longName = run > 8;
+        const bool named = run == w.len && [&] {
+            for (std::size_t i = 0; i < w.len; ++i)
+                if (upper(d[begin + i]) != w.upper[i]) return false;
+            return true;
+        }();
+        if (!longName && !named) continue;
+        // A candidate: does the brace open a value, and is that its item's name?
+        const std::size_t c = lastClosing(d, q);
+        bool undecided = false;
+        const std::size_t open = openerBetween(d, c, q + 1, 0, undecided);
+        if (undecided) return r;
+        if (open != q) continue;
+        if (!nameOf(d, q, c, begin, end)) return r;
+        const std::size_t from = c == kNone ? 0 : c + 1;
+        if (end - begin > 8) {
+            takeLongName(d, from, begin, r.found);
+            r.decided = true;
+            return r;
+        }
+        if (end - begin != w.len) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < w.len; ++i) same = same && upper(d[begin + i]) == w.upper[i];
+        if (!same) continue;
+        const std::size_t close = valueEnd(d, size, q + 1, braces);
+        if (close >= size) {
+            copyName(r.found.name, d + begin, end - begin);
+            r.found.outcome = Outcome::Unclosed;
+        } else {
+            r.found.outcome = Outcome::Value;
+            r.found.valueStart = q + 1;
+            r.found.valueEnd = close;
+        }
+        r.decided = true;
+        return r;
+    }
+    // No such item and no long name: the file ends cleanly or inside a value.
+    const std::size_t c = lastClosing(d, size);
+    bool undecided = false;
+    const std::size_t open = openerBetween(d, c, size, 0, undecided);
+    if (undecided) return r;
+    if (open != kNone) {
+        const std::size_t oc = lastClosing(d, open);
+        std::size_t begin, end;
+        if (!nameOf(d, open, oc, begin, end)) return r;
+        if (end - begin > 8) return r;  // a long name that the search above passed by
+        copyName(r.found.name, d + begin, end - begin);
+        r.found.outcome = Outcome::Unclosed;
+    }
+    r.decided = true;
+    return r;
+}
+
 constexpr std::size_t kTableFrom = 16;  // fewer items are compared one by one
 
 inline std::size_t slotOf(uint64_t key, std::size_t mask) {
@@ -364,11 +522,18 @@ void reset(Index& x, const char* data, std::size_t size) {
     x.tailAt = 0;
     x.table.clear();
     x.tabled = 0;
+    x.searched = false;
 }
 
 Found find(Index& x, const char* name) {
     Found f;
     const Wanted w = wanted(name);
+    // The first lookup of a file searches; the lookups after it parse, and keep items.
+    if (x.items.empty() && x.tail == Tail::Unparsed && !x.searched && w.possible && w.len > 0) {
+        x.searched = true;
+        SearchResult r = searchFirst(x, w);
+        if (r.decided) return r.found;
+    }
     long at = known(x, w);
     if (at < 0 && x.tail == Tail::Unparsed) at = parseOn(x, w);
     if (at >= 0) {

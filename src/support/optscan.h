@@ -29,6 +29,7 @@ struct Index {
     std::size_t tailAt = 0;     // where that item's free text starts
     std::vector<uint32_t> table;  // open addressing: item number + 1, 0 free
     std::size_t tabled = 0;       // items entered in the table
+    bool searched = false;        // the search for one name went over it once
 };
 
 enum class Outcome : uint8_t { Value, None, LongName, Unclosed };
