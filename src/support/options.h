@@ -2,8 +2,9 @@
 #pragma once
 #include <cstdint>
 
-// The last word of the value (capacity request 200), or null when the file or option is
-// missing. A malformed file met on the way to the option stops the program.
+// The LAST WORD of the value, not the whole value (capacity request 200), or null when the
+// file or the option is missing. Good until the next lookup. A malformed file met on
+// the way to the option stops the program.
 char* findOption(const char* file, const char* name);
 // The whole value with the given capacity request, or null.
 char* findOptionText(const char* file, const char* name, uint16_t capacity);
