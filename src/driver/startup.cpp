@@ -55,7 +55,7 @@ int programMain() {
     context.method = builtMethod;
     detectInstallation(context.installation);
     readDescriptors(context.addOns, context.method);
-    setCursorShape(0);
+    setCursorShape(kCursorHidden);
     // Every kind keeps its display setting in the servers' option file.
     chooseColourMode(crtDisplayKind(findOption("qxszorva.msg", "CRT")));
     setTextAttribute(0x1F);
@@ -68,7 +68,7 @@ void playClosingTune() {
 }
 
 void finishProgram() {
-    setCursorShape(1);
+    setCursorShape(kCursorNormal);
     playClosingTune();
     plat::platformExit(0);
 }

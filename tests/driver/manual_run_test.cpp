@@ -45,18 +45,32 @@ TEST(ManualRun, ChosenSectionsEndOnTheLastProgressRow) {
         std::vector<std::string> absent;
     };
     const Case cases[] = {
-        {"DOS configuration only", {0, 0, 0, 0, 0, 1}, {1, 1, 1}, {"DOS Configuration"},
-         {"\r\n\r\nDuplicate .MDFs and .DMDs"}, {"System Information", "Hardware Setup", "Standard ports on system"}},
-        {"system and DOS configuration", {1, 0, 0, 0, 0, 1}, {1, 1, 1},
-         {" Analyzing system", "DOS Configuration"},
-         {"\r\n\r\nSystem Information\r\n", "\r\n\r\nDuplicate .MDFs and .DMDs"}, {"Hardware Setup"}},
+        {.name = "DOS configuration only",
+         .sections = {0, 0, 0, 0, 0, 1},
+         .scan = {1, 1, 1},
+         .titles = {"DOS Configuration"},
+         .parts = {"\r\n\r\nDuplicate .MDFs and .DMDs"},
+         .absent = {"System Information", "Hardware Setup", "Standard ports on system"}},
+        {.name = "system and DOS configuration",
+         .sections = {1, 0, 0, 0, 0, 1},
+         .scan = {1, 1, 1},
+         .titles = {" Analyzing system", "DOS Configuration"},
+         .parts = {"\r\n\r\nSystem Information\r\n", "\r\n\r\nDuplicate .MDFs and .DMDs"},
+         .absent = {"Hardware Setup"}},
         // The setup ports need the channel-group records: the hardware setup is written
         // inside the port diagnostics.
-        {"ports in setup without the hardware setup", {0, 0, 1, 0, 0, 0}, {0, 1, 0},
-         {" Diagnosing ports"},
-         {"\r\nHardware Setup\r\n", "Standard ports on system", "Ports defined in hardware setup"},
-         {"\nPorts on system", "Duplicate"}},
-        {"ports with no scan method", {0, 0, 1, 0, 0, 0}, {0, 0, 0}, {" Diagnosing ports"}, {}, {}},
+        {.name = "ports in setup without the hardware setup",
+         .sections = {0, 0, 1, 0, 0, 0},
+         .scan = {0, 1, 0},
+         .titles = {" Diagnosing ports"},
+         .parts = {"\r\nHardware Setup\r\n", "Standard ports on system", "Ports defined in hardware setup"},
+         .absent = {"\nPorts on system", "Duplicate"}},
+        {.name = "ports with no scan method",
+         .sections = {0, 0, 1, 0, 0, 0},
+         .scan = {0, 0, 0},
+         .titles = {" Diagnosing ports"},
+         .parts = {},
+         .absent = {}},
     };
     char oldDir[4096];
     ASSERT_NE(getcwd(oldDir, sizeof oldDir), nullptr);
