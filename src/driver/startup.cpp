@@ -48,7 +48,7 @@ DisplayKind crtDisplayKind(const char* crt) {
     return sameText(crt, "COLOR") ? DisplayKind::Colour : DisplayKind::Mono;
 }
 
-int programMain() {
+void programMain() {
     setupVideo();
     // The run's context lives until the program ends; its tables start zero-filled.
     static RunContext context;

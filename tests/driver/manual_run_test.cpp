@@ -13,24 +13,15 @@
 #include "platform/dosfs.h"
 #include "platform/settings.h"
 #include "platform/video.h"
+#include "screen_image.h"
 #include "sections/sections.h"
 #include "support/text.h"
 
 namespace {
 
-std::string cells(int col, int row, int n) {
-    const uint8_t* screen = plat::videoMemory();
-    std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>(screen[(row * 80 + col + i) * 2]);
-    return s;
-}
-
-// Every cell of the run holds this character in this attribute.
-bool run(int row, int from, int to, uint8_t ch, uint8_t attr) {
-    const uint8_t* screen = plat::videoMemory();
-    for (int c = from; c <= to; ++c)
-        if (screen[(row * 80 + c) * 2] != ch || screen[(row * 80 + c) * 2 + 1] != attr) return false;
-    return true;
+// The screen as it stands now.
+screen::Image shown() {
+    return {std::string(reinterpret_cast<const char*>(plat::videoMemory()), plat::kScreenBytes)};
 }
 
 TEST(ManualRun, ChosenSectionsEndOnTheLastProgressRow) {
@@ -107,13 +98,13 @@ TEST(ManualRun, ChosenSectionsEndOnTheLastProgressRow) {
         EXPECT_EQ(context.progress.remaining, 0);
         EXPECT_NE(videoPointer, nullptr);  // the menu comes back on a set-up console
         const int first = 15 - static_cast<int>(c.titles.size());
-        for (int row = 9; row < first; ++row) EXPECT_TRUE(run(row, 12, 69, ' ', 0x1B)) << row;
+        for (int row = 9; row < first; ++row) EXPECT_TRUE(shown().filled(row, 12, 69, ' ', 0x1B)) << row;
         for (std::size_t k = 0; k < c.titles.size(); ++k) {
             const int row = first + static_cast<int>(k);
-            EXPECT_EQ(cells(14, row, 17), c.titles[k]) << row;
-            EXPECT_TRUE(run(row, 33, 67, 0xFE, 0x1B)) << row;
+            EXPECT_EQ(shown().text(14, row, 17), c.titles[k]) << row;
+            EXPECT_TRUE(shown().filled(row, 33, 67, 0xFE, 0x1B)) << row;
         }
-        EXPECT_TRUE(run(15, 12, 69, ' ', 0x1B));
+        EXPECT_TRUE(shown().filled(15, 12, 69, ' ', 0x1B));
         const std::string report = e2e::readFile(t / "VRLDIAG.TXT");
         ASSERT_EQ(report.substr(0, head.size()), head);
         if (c.parts.empty()) {
