@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fatal/fatal.h"
+#include "platform/messages.h"
 #include "platform/trace.h"
 #include "platform/video.h"
 #include "support/options.h"
@@ -45,8 +46,7 @@ void applyShape(int16_t shape) {
 }
 
 void warnNotInitialized() {
-    std::fputs("WARNING: VIDEO NOT INITIALIZED PROPERLY\n\a", stderr);
-    std::fflush(stderr);
+    plat::noteError("WARNING: VIDEO NOT INITIALIZED PROPERLY\n\a");
 }
 
 // The part of offset..offset+count that lies on the screen.

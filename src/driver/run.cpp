@@ -191,6 +191,7 @@ void writeReport() {
     closeReport();  // a stream left open by an earlier run is finished first
     reportFile = plat::dosOpen(reportFileName, "wt");
     if (!reportFile) fatalError("Error opening GP file: %s.", reportFileName);
+    setReportStage(ReportStage::Created);
     fprintf(reportFile, "Vorlanic Tarnhollow Diagnostic V2.0 Rev 4, 09/08/97 - LOG\n");
     fprintf(reportFile, "%s\n", "------------------------------------------------------------");
     showBox(progressImage().cells, 10, 5, 69, 17, 11, 6);
@@ -203,6 +204,7 @@ void writeReport() {
     if (sectionFlags[SEC_DOSCONFIG]) runBlock(blocks[SEC_DOSCONFIG]);
     if (diagnosticMethod) releaseVideo();
     closeReport();
+    setReportStage(ReportStage::Complete);
 }
 
 void startDiagnosticsAuto() {

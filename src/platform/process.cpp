@@ -3,14 +3,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/cleanup.h"
 #include "platform/dosfs.h"
 #include "platform/keyboard.h"
+#include "platform/messages.h"
 #include "platform/ports.h"
 #include "platform/settings.h"
 #include "platform/speaker.h"
@@ -23,14 +27,30 @@ namespace {
 
 volatile sig_atomic_t runningChild = 0;
 
-// SIGINT and SIGTERM end the program at once, as far as it got: text streams are
-// unbuffered, so the report holds everything written. No tune; the terminal is restored.
+// Ends a child's process group (and the child, should it share ours) and waits a
+// moment for it to be gone, so that it writes no file after the temporaries are removed.
+void endChild(pid_t child) {
+    kill(-child, SIGKILL);
+    kill(child, SIGKILL);
+    const struct timespec tick = {0, 10 * 1000 * 1000};
+    for (int i = 0; i < 300; ++i) {  // a killed process is gone within milliseconds
+        int status = 0;
+        pid_t w = waitpid(child, &status, WNOHANG);
+        if (w == child || (w < 0 && errno != EINTR)) return;
+        nanosleep(&tick, nullptr);
+    }
+}
+
+// SIGINT, SIGTERM and SIGHUP end the program at once, as far as it got: text streams are
+// unbuffered, so the report holds everything written. The child is ended and this run's
+// temporaries removed; no tune; the terminal is restored and the held messages written.
+// After a hang-up the terminal may be gone: writes to it fail, none of them waits.
 // Only async-signal-safe calls here.
 void onSignal(int sig) {
     int code = 128 + sig;
     pid_t child = runningChild;
     if (child > 0) {
-        kill(-child, SIGKILL);
+        endChild(child);
         if (tcgetpgrp(0) == child) {
             struct sigaction ign = {};
             ign.sa_handler = SIG_IGN;
@@ -38,6 +58,7 @@ void onSignal(int sig) {
             tcsetpgrp(0, getpgrp());
         }
     }
+    removeTemporaries();
     char line[16] = "exit ";
     char digits[8];
     int n = 0;
@@ -51,6 +72,7 @@ void onSignal(int sig) {
     // The terminal as it was: its cursor shown (a run keeps it hidden), colours reset.
     screenSuspend();
     keyboardRestore();
+    messagesTerminalReturned();
     _exit(code);
 }
 
@@ -74,17 +96,16 @@ void platformInit() {
     // Ports before the trace: "hardware" without port access ends the program as a bad
     // setting does, before any file is touched.
     portsInit();
+    messagesBeginRun();
     traceOpen(settings().tracePath.c_str());
     speakerInit();
     initDrives();
     // The handlers come before raw mode, so no Ctrl-C can leave the terminal raw.
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaddset(&sa.sa_mask, SIGINT);
-    sigaddset(&sa.sa_mask, SIGTERM);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    sa.sa_mask = endSignals();
+    // SIGHUP: the terminal window was closed (or the shell that started us went away).
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
     // Standard output on a pipe nobody reads any more: a message written there fails, as
     // on a closed descriptor, instead of ending the program half way.
     struct sigaction ignore = {};
@@ -96,19 +117,38 @@ void platformInit() {
 
 void platformExit(int code) {
     // A signal now would add a second exit line and change the code the trace shows.
-    sigset_t ends;
-    sigemptyset(&ends);
-    sigaddset(&ends, SIGINT);
-    sigaddset(&ends, SIGTERM);
+    sigset_t ends = endSignals();
     sigprocmask(SIG_BLOCK, &ends, nullptr);
     trace("exit %d", code);
     writeScreenDump();
     speakerClose();
     keyboardRestore();
     std::fflush(nullptr);
+    messagesTerminalReturned();
+    // Left by a step that a fatal stop cut short: gone too, as after a signal.
+    removeTemporaries();
     _exit(code);
 }
 
 void setRunningChild(int pid) { runningChild = pid; }
+
+sigset_t endSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+EndSignalsHeld::EndSignalsHeld(bool hold) : held_(hold) {
+    if (!held_) return;
+    sigset_t ends = endSignals();
+    sigprocmask(SIG_BLOCK, &ends, &before_);
+}
+
+EndSignalsHeld::~EndSignalsHeld() {
+    if (held_) sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
 
 }  // namespace plat

@@ -16,6 +16,8 @@ void biosSetCursor(uint8_t row, uint8_t col);        // INT 10h 02h, page 0
 // Draws the buffer on the terminal (CP437 to UTF-8, attributes to SGR, cursor shape) when
 // standard output is a terminal and TERM is not dumb; otherwise nothing.
 void screenRefresh();
+// Whether the screen is drawn on a terminal (standard output one, TERM not dumb).
+bool screenOnTerminal();
 void screenSuspend();   // before a child program runs
 void screenProbeTerminal();  // asks again whether standard output is a terminal
 // Writes the 4000-byte image to VRLDIAG_SCREEN_DUMP (async-signal-safe); at every exit.

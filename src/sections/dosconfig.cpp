@@ -9,6 +9,7 @@
 
 #include "driver/state.h"
 #include "fatal/fatal.h"
+#include "platform/cleanup.h"
 #include "platform/dosfs.h"
 #include "platform/interpreter.h"
 #include "sections/appended.h"
@@ -148,6 +149,8 @@ void appendCopied(const std::string& sourceDir, const char* name, const char* ex
         backToInstallation();
         return;
     }
+    // The copy in the installation directory lives until its delete (or any exit).
+    plat::TemporaryName made(p.deleteCommand.empty() ? "" : dosJoin(installDir, p.appendName.c_str()));
     if (!p.copyCommand.empty()) run(p.copyCommand);
     backToInstallation();
     if (!p.copyHere.empty()) run(p.copyHere);
@@ -197,6 +200,7 @@ void logMemOutput() {
         bool clash = entryTaken(installDir, "TEMP.TXT");
         std::string out = clash ? freeTemporaryName("TXT") : std::string("temp.txt");
         if (!out.empty()) {
+            plat::TemporaryName made(out);  // lives until the del below (or any exit)
             run(std::string(chosen) + "\\mem /d > " + out);
             if (fileExists(clash ? out.c_str() : "TEMP.TXT")) {
                 openReportFor("MEM /D");
