@@ -1,5 +1,7 @@
 # Top-level commands. `make check` is what CI runs; `make demo` runs the sample installation.
 JOBS ?= $(shell nproc)
+# Warnings are errors in the builds make check uses; `make demo WERROR=OFF` builds regardless.
+WERROR ?= ON
 GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 .PHONY: all build build-asan check demo bench fuzz clean
@@ -7,11 +9,11 @@ GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 all: build
 
 build:
-	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRLDIAG_WERROR=$(WERROR)
 	cmake --build build -j $(JOBS)
 
 build-asan:
-	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DVRLDIAG_SANITIZE=ON
+	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DVRLDIAG_SANITIZE=ON -DVRLDIAG_WERROR=$(WERROR)
 	cmake --build build-asan -j $(JOBS)
 
 # Builds everything and runs every test once normally and once under ASan + UBSan.

@@ -85,7 +85,7 @@ void BM_ConsoleEngine(benchmark::State& state) {
         engineRun();
         benchmark::DoNotOptimize(cells.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input().size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input().size()));
 }
 BENCHMARK(BM_ConsoleEngine)->Unit(benchmark::kMillisecond);
 
@@ -109,7 +109,7 @@ struct Vterm {
 void BM_Libvterm(benchmark::State& state) {
     Vterm v;
     for (auto _ : state) v.run();
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input().size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input().size()));
 }
 BENCHMARK(BM_Libvterm)->Unit(benchmark::kMillisecond);
 #endif
@@ -122,7 +122,7 @@ double throughput(F run) {
         auto t0 = std::chrono::steady_clock::now();
         run();
         std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-        best = std::max(best, input().size() / d.count() / 1e6);
+        best = std::max(best, static_cast<double>(input().size()) / d.count() / 1e6);
     }
     return best;
 }

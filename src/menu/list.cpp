@@ -52,7 +52,7 @@ bool typeAheadMatch(char k) {
             std::size_t typed = std::strlen(s.typed);
             bool same = true;
             for (std::size_t j = 0; j < typed && same; ++j)
-                same = foldCase(item[s.typeStart + j]) == foldCase(s.typed[j]);
+                same = foldCase(item[s.typeStart + static_cast<std::ptrdiff_t>(j)]) == foldCase(s.typed[j]);
             if (!same) continue;
         }
         std::size_t typed = std::strlen(s.typed);

@@ -84,7 +84,7 @@ void wavWrite(unsigned hz, uint64_t us) {
     const double half = hz ? kSampleRate / (2.0 * hz) : 0;
     for (uint64_t i = 0; i < n; ++i) {
         int16_t s = 0;
-        if (hz) s = (static_cast<uint64_t>(i / half) & 1) ? -kAmplitude : kAmplitude;
+        if (hz) s = (static_cast<uint64_t>(static_cast<double>(i) / half) & 1) ? -kAmplitude : kAmplitude;
         unsigned char b[2];
         put16(b, static_cast<uint16_t>(s));
         std::fwrite(b, 1, 2, wav);

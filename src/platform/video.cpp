@@ -91,7 +91,7 @@ constexpr Utf8 encode(char32_t cp) {
 
 constexpr std::array<Utf8, 256> makeUtf8Table() {
     std::array<Utf8, 256> t{};
-    for (int i = 0; i < 256; ++i) t[i] = encode(kCp437[i]);
+    for (std::size_t i = 0; i < 256; ++i) t[i] = encode(kCp437[i]);
     return t;
 }
 constexpr std::array<Utf8, 256> kUtf8 = makeUtf8Table();

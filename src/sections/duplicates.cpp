@@ -51,7 +51,7 @@ void writeDuplicateModules() {
     if (entries < 1) entries = 1;
     if (entries * static_cast<long>(sizeof(ModuleNames)) > UINT16_MAX) outOfMemory();
     auto* table = static_cast<ModuleNames*>(
-        allocZeroed(static_cast<uint16_t>(entries * sizeof(ModuleNames))));
+        allocZeroed(static_cast<uint16_t>(entries * static_cast<long>(sizeof(ModuleNames)))));
     collect(table, "*.MDF", mdfCount, &ModuleNames::mdf);
     collect(table, "*.DMD", dmdCount, &ModuleNames::dmd);
     bool duplicate = false;

@@ -21,7 +21,7 @@ void byteOrder(const uint8_t* src, uint8_t* dst, int16_t* consumed, int16_t* pro
     if (total <= 0) total = 0;
     if ((mode & CVT_MODE_SWAP) && size > 1) {
         uint8_t element[64];
-        std::size_t s = static_cast<std::size_t>(size) < sizeof element ? size : sizeof element;
+        std::size_t s = static_cast<std::size_t>(size) < sizeof element ? static_cast<std::size_t>(size) : sizeof element;
         for (int32_t i = 0; i < total; i += size) {
             for (std::size_t b = 0; b < s; ++b) element[b] = src[i + static_cast<int32_t>(s - 1 - b)];
             std::memcpy(dst + i, element, s);

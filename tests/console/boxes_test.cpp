@@ -14,8 +14,8 @@ std::vector<uint8_t> patternImage() {
     std::vector<uint8_t> image(plat::kScreenBytes);
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) {
-            image[(r * 80 + c) * 2] = static_cast<uint8_t>(c + 32);
-            image[(r * 80 + c) * 2 + 1] = static_cast<uint8_t>(0x10 + r % 16);
+            image[static_cast<std::size_t>((r * 80 + c) * 2)] = static_cast<uint8_t>(c + 32);
+            image[static_cast<std::size_t>((r * 80 + c) * 2 + 1)] = static_cast<uint8_t>(0x10 + r % 16);
         }
     return image;
 }
@@ -32,8 +32,8 @@ TEST_F(ConsoleTest, ProgressWindowBox) {
             const bool inBox = c >= 11 && c <= 70 && r >= 6 && r <= 18;
             const bool shaded = (r == 19 && c >= 13 && c <= 70) || ((c == 71 || c == 72) && r >= 7 && r <= 19);
             if (inBox) {
-                ASSERT_EQ(charAt(c, r), image[((r - 1) * 80 + c - 1) * 2]);
-                ASSERT_EQ(attrAt(c, r), image[((r - 1) * 80 + c - 1) * 2 + 1]);
+                ASSERT_EQ(charAt(c, r), image[static_cast<std::size_t>(((r - 1) * 80 + c - 1) * 2)]);
+                ASSERT_EQ(attrAt(c, r), image[static_cast<std::size_t>(((r - 1) * 80 + c - 1) * 2 + 1)]);
             } else {
                 ASSERT_EQ(charAt(c, r), '.');
                 ASSERT_EQ(attrAt(c, r), shaded ? 0x07 : 0x1F);

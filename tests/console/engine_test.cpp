@@ -1,5 +1,5 @@
 // The console output engine: byte sequences in, cells and cursor out.
-#include <array>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,157 +18,296 @@ struct Span {
     std::string text;  // '.' untouched, ' ' erased
 };
 
+struct Position {
+    int col = 0, row = 0;
+};
+
+struct Window {
+    uint8_t left = 0, top = 0, right = 79, bottom = 24;
+    bool scroll = true;
+};
+
+// One row of the table: the engine's state before, what is written, what it shows after.
 struct EngineCase {
     const char* name;
-    bool ansi;
-    std::vector<std::string> writes;  // one consoleWrite each
-    std::vector<Span> expect;
-    int col, row;                     // cursor afterwards
-    int attribute = -1;               // textAttribute() afterwards, -1: not checked
-    int startCol = 0, startRow = 0;
-    std::array<uint8_t, 5> win = {0, 0, 79, 24, 1};  // left, top, right, bottom, scroll
+    bool ansi = false;
+    Position start = {};
+    Window window = {};
+    std::vector<std::string> writes = {};  // one consoleWrite each
+    std::vector<Span> expect = {};
+    Position cursor = {};                  // afterwards
+    int attribute = -1;                    // textAttribute() afterwards, -1: not checked
 };
 
 const std::string ESC = "\x1b";
 
 const std::vector<EngineCase> kCases = {
     // Plain mode: text, control characters, ESC as a glyph.
-    {"text", false, {"AB"}, {{0, 0, "AB."}}, 2, 0},
-    {"plain ESC is a glyph", false, {ESC + "[2J"}, {{0, 0, "\x1b[2J."}}, 4, 0},
-    {"tab is a glyph", false, {"\t"}, {{0, 0, "\t."}}, 1, 0},
-    {"line feed returns to the left column", false, {"ab\ncd"}, {{0, 0, "ab."}, {1, 0, "cd."}}, 2, 1},
-    {"carriage return", false, {"abc\rX"}, {{0, 0, "Xbc."}}, 1, 0},
-    {"backspace blanks the cell", false, {"abc\b"}, {{0, 0, "ab ."}}, 2, 0},
-    {"backspace at the left column goes up", false, {"\b"}, {{0, 78, ". "}, {1, 0, "."}}, 79, 0,
-     -1, 0, 1},
-    {"backspace at the top-left does nothing", false, {"\b"}, {{0, 0, ".."}}, 0, 0},
-    {"backspace in a window", false, {"\b"}, {{1, 5, " ."}, {2, 2, "."}}, 5, 1, -1, 2, 2,
-     {2, 1, 5, 3, 1}},
-    {"bell makes no cell", false, {"a\ab"}, {{0, 0, "ab."}}, 2, 0},
-    {"wrap at the window's right column", false, {"abcdef"},
-     {{1, 1, ".abcd."}, {2, 1, ".ef."}}, 4, 2, -1, 2, 1, {2, 1, 5, 3, 1}},
-    {"right column of the bottom row scrolls at once", false, {"wxyz"},
-     {{1, 1, ".wxyz."}, {2, 1, ".    ."}}, 2, 2, -1, 2, 2, {2, 1, 5, 2, 1}},
-    {"no scroll: line feed stays on the bottom row", false, {"\nX"},
-     {{0, 0, "..."}, {1, 0, "X.."}}, 1, 1, -1, 5, 1, {0, 0, 79, 1, 0}},
-    {"no scroll: wrap overwrites the bottom row", false, {"abcd"}, {{0, 0, "..."}, {1, 0, "cdb"}}, 2,
-     1, -1, 1, 1, {0, 0, 2, 1, 0}},
-    {"form feed clears only the window", false, {"\f"},
-     {{0, 1, "....."}, {1, 1, ".   ."}, {2, 1, ".   ."}, {3, 1, "....."}}, 2, 1, -1, 3, 2,
-     {2, 1, 4, 2, 1}},
-    {"scroll keeps the cells outside the window", false, {"\n"},
-     {{0, 0, "."}, {0, 3, "."}, {1, 1, "  "}}, 1, 1, -1, 1, 1, {1, 0, 2, 1, 1}},
+    {.name = "text", .writes = {"AB"}, .expect = {{.row = 0, .col = 0, .text = "AB."}},
+     .cursor = {.col = 2, .row = 0}},
+    {.name = "plain ESC is a glyph", .writes = {ESC + "[2J"},
+     .expect = {{.row = 0, .col = 0, .text = "\x1b[2J."}}, .cursor = {.col = 4, .row = 0}},
+    {.name = "tab is a glyph", .writes = {"\t"}, .expect = {{.row = 0, .col = 0, .text = "\t."}},
+     .cursor = {.col = 1, .row = 0}},
+    {.name = "line feed returns to the left column", .writes = {"ab\ncd"},
+     .expect = {{.row = 0, .col = 0, .text = "ab."}, {.row = 1, .col = 0, .text = "cd."}},
+     .cursor = {.col = 2, .row = 1}},
+    {.name = "carriage return", .writes = {"abc\rX"},
+     .expect = {{.row = 0, .col = 0, .text = "Xbc."}}, .cursor = {.col = 1, .row = 0}},
+    {.name = "backspace blanks the cell", .writes = {"abc\b"},
+     .expect = {{.row = 0, .col = 0, .text = "ab ."}}, .cursor = {.col = 2, .row = 0}},
+    {.name = "backspace at the left column goes up", .start = {.col = 0, .row = 1},
+     .writes = {"\b"},
+     .expect = {{.row = 0, .col = 78, .text = ". "}, {.row = 1, .col = 0, .text = "."}},
+     .cursor = {.col = 79, .row = 0}},
+    {.name = "backspace at the top-left does nothing", .writes = {"\b"},
+     .expect = {{.row = 0, .col = 0, .text = ".."}}, .cursor = {.col = 0, .row = 0}},
+    {.name = "backspace in a window", .start = {.col = 2, .row = 2},
+     .window = {.left = 2, .top = 1, .right = 5, .bottom = 3}, .writes = {"\b"},
+     .expect = {{.row = 1, .col = 5, .text = " ."}, {.row = 2, .col = 2, .text = "."}},
+     .cursor = {.col = 5, .row = 1}},
+    {.name = "bell makes no cell", .writes = {"a\ab"},
+     .expect = {{.row = 0, .col = 0, .text = "ab."}}, .cursor = {.col = 2, .row = 0}},
+    {.name = "wrap at the window's right column", .start = {.col = 2, .row = 1},
+     .window = {.left = 2, .top = 1, .right = 5, .bottom = 3}, .writes = {"abcdef"},
+     .expect = {{.row = 1, .col = 1, .text = ".abcd."}, {.row = 2, .col = 1, .text = ".ef."}},
+     .cursor = {.col = 4, .row = 2}},
+    {.name = "right column of the bottom row scrolls at once", .start = {.col = 2, .row = 2},
+     .window = {.left = 2, .top = 1, .right = 5, .bottom = 2}, .writes = {"wxyz"},
+     .expect = {{.row = 1, .col = 1, .text = ".wxyz."}, {.row = 2, .col = 1, .text = ".    ."}},
+     .cursor = {.col = 2, .row = 2}},
+    {.name = "no scroll: line feed stays on the bottom row", .start = {.col = 5, .row = 1},
+     .window = {.left = 0, .top = 0, .right = 79, .bottom = 1, .scroll = false}, .writes = {"\nX"},
+     .expect = {{.row = 0, .col = 0, .text = "..."}, {.row = 1, .col = 0, .text = "X.."}},
+     .cursor = {.col = 1, .row = 1}},
+    {.name = "no scroll: wrap overwrites the bottom row", .start = {.col = 1, .row = 1},
+     .window = {.left = 0, .top = 0, .right = 2, .bottom = 1, .scroll = false}, .writes = {"abcd"},
+     .expect = {{.row = 0, .col = 0, .text = "..."}, {.row = 1, .col = 0, .text = "cdb"}},
+     .cursor = {.col = 2, .row = 1}},
+    {.name = "form feed clears only the window", .start = {.col = 3, .row = 2},
+     .window = {.left = 2, .top = 1, .right = 4, .bottom = 2}, .writes = {"\f"},
+     .expect = {{.row = 0, .col = 1, .text = "....."},
+                {.row = 1, .col = 1, .text = ".   ."},
+                {.row = 2, .col = 1, .text = ".   ."},
+                {.row = 3, .col = 1, .text = "....."}},
+     .cursor = {.col = 2, .row = 1}},
+    {.name = "scroll keeps the cells outside the window", .start = {.col = 1, .row = 1},
+     .window = {.left = 1, .top = 0, .right = 2, .bottom = 1}, .writes = {"\n"},
+     .expect = {{.row = 0, .col = 0, .text = "."},
+                {.row = 0, .col = 3, .text = "."},
+                {.row = 1, .col = 1, .text = "  "}},
+     .cursor = {.col = 1, .row = 1}},
 
     // ANSI mode: cursor movement and its defaults.
-    {"ESC [ 5 A from row 2", true, {ESC + "[5A"}, {}, 0, 0, -1, 0, 2},
-    {"ESC [ A moves one row", true, {ESC + "[A"}, {}, 4, 2, -1, 4, 3},
-    {"ESC [ 0 A does not move", true, {ESC + "[0A"}, {}, 4, 3, -1, 4, 3},
-    {"ESC [ 200 B ends on the bottom row", true, {ESC + "[200B"}, {}, 0, 24},
-    {"ESC [ 300 C is 44 (8-bit parameters)", true, {ESC + "[300C"}, {}, 44, 0},
-    {"a digit run that overflows stays 8-bit", true, {ESC + "[4294967306C"}, {}, 10, 0},
-    {"ESC [ 2 D", true, {ESC + "[2D"}, {}, 3, 0, -1, 5, 0},
-    {"ESC [ D stops at the left column", true, {ESC + "[9D"}, {}, 2, 1, -1, 4, 1, {2, 1, 5, 3, 1}},
-    {"ESC [ 10 ; 20 H", true, {ESC + "[10;20H"}, {}, 19, 9},
-    {"ESC [ 10 ; 20 f in a window", true, {ESC + "[10;20f"}, {}, 29, 14, -1, 0, 0,
-     {10, 5, 60, 20, 1}},
-    {"ESC [ H homes to the window", true, {ESC + "[H"}, {}, 10, 5, -1, 30, 9, {10, 5, 60, 20, 1}},
-    {"ESC [ 99 ; 99 H clamps into the window", true, {ESC + "[99;99H"}, {}, 60, 20, -1, 0, 0,
-     {10, 5, 60, 20, 1}},
-    {"save and restore the cursor", true, {ESC + "[s", "abc\n", ESC + "[u"}, {{2, 3, "abc"}}, 3, 2,
-     -1, 3, 2},
+    {.name = "ESC [ 5 A from row 2", .ansi = true, .start = {.col = 0, .row = 2},
+     .writes = {ESC + "[5A"}, .cursor = {.col = 0, .row = 0}},
+    {.name = "ESC [ A moves one row", .ansi = true, .start = {.col = 4, .row = 3},
+     .writes = {ESC + "[A"}, .cursor = {.col = 4, .row = 2}},
+    {.name = "ESC [ 0 A does not move", .ansi = true, .start = {.col = 4, .row = 3},
+     .writes = {ESC + "[0A"}, .cursor = {.col = 4, .row = 3}},
+    {.name = "ESC [ 200 B ends on the bottom row", .ansi = true, .writes = {ESC + "[200B"},
+     .cursor = {.col = 0, .row = 24}},
+    {.name = "ESC [ 300 C is 44 (8-bit parameters)", .ansi = true, .writes = {ESC + "[300C"},
+     .cursor = {.col = 44, .row = 0}},
+    {.name = "a digit run that overflows stays 8-bit", .ansi = true,
+     .writes = {ESC + "[4294967306C"}, .cursor = {.col = 10, .row = 0}},
+    {.name = "ESC [ 2 D", .ansi = true, .start = {.col = 5, .row = 0}, .writes = {ESC + "[2D"},
+     .cursor = {.col = 3, .row = 0}},
+    {.name = "ESC [ D stops at the left column", .ansi = true, .start = {.col = 4, .row = 1},
+     .window = {.left = 2, .top = 1, .right = 5, .bottom = 3}, .writes = {ESC + "[9D"},
+     .cursor = {.col = 2, .row = 1}},
+    {.name = "ESC [ 10 ; 20 H", .ansi = true, .writes = {ESC + "[10;20H"},
+     .cursor = {.col = 19, .row = 9}},
+    {.name = "ESC [ 10 ; 20 f in a window", .ansi = true,
+     .window = {.left = 10, .top = 5, .right = 60, .bottom = 20}, .writes = {ESC + "[10;20f"},
+     .cursor = {.col = 29, .row = 14}},
+    {.name = "ESC [ H homes to the window", .ansi = true, .start = {.col = 30, .row = 9},
+     .window = {.left = 10, .top = 5, .right = 60, .bottom = 20}, .writes = {ESC + "[H"},
+     .cursor = {.col = 10, .row = 5}},
+    {.name = "ESC [ 99 ; 99 H clamps into the window", .ansi = true,
+     .window = {.left = 10, .top = 5, .right = 60, .bottom = 20}, .writes = {ESC + "[99;99H"},
+     .cursor = {.col = 60, .row = 20}},
+    {.name = "save and restore the cursor", .ansi = true, .start = {.col = 3, .row = 2},
+     .writes = {ESC + "[s", "abc\n", ESC + "[u"}, .expect = {{.row = 2, .col = 3, .text = "abc"}},
+     .cursor = {.col = 3, .row = 2}},
 
     // Erasing.
-    {"ESC [ K erases to the window's right column", true, {"abcdef" + ESC + "[4D" + ESC + "[K"},
-     {{0, 0, "ab        ."}}, 2, 0, -1, 0, 0, {0, 0, 9, 24, 1}},
-    {"ESC [ 2 K is ESC [ K", true, {"abc" + ESC + "[2D" + ESC + "[2K"}, {{0, 0, "a   ."}}, 1, 0,
-     -1, 0, 0, {0, 0, 3, 24, 1}},
-    {"ESC [ J erases to the window's end", true, {ESC + "[J"},
-     {{1, 0, "... "}, {1, 4, "."}, {2, 0, ".   ."}, {3, 0, ".   ."}, {4, 1, "."}}, 3, 1, -1, 3, 1,
-     {1, 1, 3, 3, 1}},
-    {"ESC [ 0 J erases too", true, {ESC + "[0J"}, {{0, 0, "  "}, {24, 79, " "}}, 0, 0},
-    {"ESC [ 2 J clears the window and homes", true, {ESC + "[2J"},
-     {{0, 0, "...."}, {1, 0, ".  ."}, {2, 0, ".  ."}, {3, 0, "...."}}, 1, 1, -1, 2, 2,
-     {1, 1, 2, 2, 1}},
-    {"ESC [ 1 J is shown", true, {ESC + "[1J"}, {{0, 0, "\x1b[J."}}, 3, 0},
-    {"unknown final letter is shown without parameters", true, {ESC + "[12;3x"},
-     {{0, 0, "\x1b[x."}}, 3, 0},
-    {"ESC [ R is no scroll region", true, {ESC + "[1;2R"}, {{0, 0, "\x1b[R"}}, 3, 0},
+    {.name = "ESC [ K erases to the window's right column", .ansi = true,
+     .window = {.left = 0, .top = 0, .right = 9, .bottom = 24},
+     .writes = {"abcdef" + ESC + "[4D" + ESC + "[K"},
+     .expect = {{.row = 0, .col = 0, .text = "ab        ."}}, .cursor = {.col = 2, .row = 0}},
+    {.name = "ESC [ 2 K is ESC [ K", .ansi = true,
+     .window = {.left = 0, .top = 0, .right = 3, .bottom = 24},
+     .writes = {"abc" + ESC + "[2D" + ESC + "[2K"},
+     .expect = {{.row = 0, .col = 0, .text = "a   ."}}, .cursor = {.col = 1, .row = 0}},
+    {.name = "ESC [ J erases to the window's end", .ansi = true, .start = {.col = 3, .row = 1},
+     .window = {.left = 1, .top = 1, .right = 3, .bottom = 3}, .writes = {ESC + "[J"},
+     .expect = {{.row = 1, .col = 0, .text = "... "},
+                {.row = 1, .col = 4, .text = "."},
+                {.row = 2, .col = 0, .text = ".   ."},
+                {.row = 3, .col = 0, .text = ".   ."},
+                {.row = 4, .col = 1, .text = "."}},
+     .cursor = {.col = 3, .row = 1}},
+    {.name = "ESC [ 0 J erases too", .ansi = true, .writes = {ESC + "[0J"},
+     .expect = {{.row = 0, .col = 0, .text = "  "}, {.row = 24, .col = 79, .text = " "}},
+     .cursor = {.col = 0, .row = 0}},
+    {.name = "ESC [ 2 J clears the window and homes", .ansi = true, .start = {.col = 2, .row = 2},
+     .window = {.left = 1, .top = 1, .right = 2, .bottom = 2}, .writes = {ESC + "[2J"},
+     .expect = {{.row = 0, .col = 0, .text = "...."},
+                {.row = 1, .col = 0, .text = ".  ."},
+                {.row = 2, .col = 0, .text = ".  ."},
+                {.row = 3, .col = 0, .text = "...."}},
+     .cursor = {.col = 1, .row = 1}},
+    {.name = "ESC [ 1 J is shown", .ansi = true, .writes = {ESC + "[1J"},
+     .expect = {{.row = 0, .col = 0, .text = "\x1b[J."}}, .cursor = {.col = 3, .row = 0}},
+    {.name = "unknown final letter is shown without parameters", .ansi = true,
+     .writes = {ESC + "[12;3x"}, .expect = {{.row = 0, .col = 0, .text = "\x1b[x."}},
+     .cursor = {.col = 3, .row = 0}},
+    {.name = "ESC [ R is no scroll region", .ansi = true, .writes = {ESC + "[1;2R"},
+     .expect = {{.row = 0, .col = 0, .text = "\x1b[R"}}, .cursor = {.col = 3, .row = 0}},
 
     // Colours.
-    {"ESC [ m is intensity on", true, {ESC + "[m"}, {}, 0, 0, 0x0F},
-    {"ESC [ 0 m", true, {ESC + "[1;44m" + ESC + "[0m"}, {}, 0, 0, 0x07},
-    {"ESC [ 1 ; 31 ; 44 m", true, {ESC + "[1;31;44m"}, {}, 0, 0, 0x1C},
-    {"an empty parameter keeps the default 1", true, {ESC + "[1;;4m"}, {}, 0, 0, 0x09},
-    {"intensity off", true, {ESC + "[1m" + ESC + "[2m"}, {}, 0, 0, 0x07},
-    {"blink", true, {ESC + "[5m"}, {}, 0, 0, 0x87},
-    {"reverse keeps intensity and blink", true, {ESC + "[1;5;7m"}, {}, 0, 0, 0xF8},
-    {"concealed is black on black", true, {ESC + "[8m"}, {}, 0, 0, 0x00},
-    {"every foreground", true, {ESC + "[33m"}, {}, 0, 0, 0x06},
-    {"every background", true, {ESC + "[47;34m"}, {}, 0, 0, 0x71},
-    {"codes 50 to 255 are ignored", true, {ESC + "[50;200;255m"}, {}, 0, 0, 0x07},
-    {"more than 20 parameters: the extra ones are dropped", true,
-     {ESC + "[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;5;5;5;5;5m"}, {}, 0, 0, 0x0F},
-    {"text takes the attribute", true, {ESC + "[1;32mG"}, {{0, 0, "G"}}, 1, 0, 0x0A},
+    {.name = "ESC [ m is intensity on", .ansi = true, .writes = {ESC + "[m"},
+     .cursor = {.col = 0, .row = 0}, .attribute = 0x0F},
+    {.name = "ESC [ 0 m", .ansi = true, .writes = {ESC + "[1;44m" + ESC + "[0m"},
+     .cursor = {.col = 0, .row = 0}, .attribute = 0x07},
+    {.name = "ESC [ 1 ; 31 ; 44 m", .ansi = true, .writes = {ESC + "[1;31;44m"},
+     .cursor = {.col = 0, .row = 0}, .attribute = 0x1C},
+    {.name = "an empty parameter keeps the default 1", .ansi = true, .writes = {ESC + "[1;;4m"},
+     .cursor = {.col = 0, .row = 0}, .attribute = 0x09},
+    {.name = "intensity off", .ansi = true, .writes = {ESC + "[1m" + ESC + "[2m"},
+     .cursor = {.col = 0, .row = 0}, .attribute = 0x07},
+    {.name = "blink", .ansi = true, .writes = {ESC + "[5m"}, .cursor = {.col = 0, .row = 0},
+     .attribute = 0x87},
+    {.name = "reverse keeps intensity and blink", .ansi = true, .writes = {ESC + "[1;5;7m"},
+     .cursor = {.col = 0, .row = 0}, .attribute = 0xF8},
+    {.name = "concealed is black on black", .ansi = true, .writes = {ESC + "[8m"},
+     .cursor = {.col = 0, .row = 0}, .attribute = 0x00},
+    {.name = "every foreground", .ansi = true, .writes = {ESC + "[33m"},
+     .cursor = {.col = 0, .row = 0}, .attribute = 0x06},
+    {.name = "every background", .ansi = true, .writes = {ESC + "[47;34m"},
+     .cursor = {.col = 0, .row = 0}, .attribute = 0x71},
+    {.name = "codes 50 to 255 are ignored", .ansi = true, .writes = {ESC + "[50;200;255m"},
+     .cursor = {.col = 0, .row = 0}, .attribute = 0x07},
+    {.name = "more than 20 parameters: the extra ones are dropped", .ansi = true,
+     .writes = {ESC + "[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;5;5;5;5;5m"},
+     .cursor = {.col = 0, .row = 0}, .attribute = 0x0F},
+    {.name = "text takes the attribute", .ansi = true, .writes = {ESC + "[1;32mG"},
+     .expect = {{.row = 0, .col = 0, .text = "G"}}, .cursor = {.col = 1, .row = 0},
+     .attribute = 0x0A},
 
     // Scroll region and index moves.
-    {"scroll region confines the line feed", true, {ESC + "[2;3r" + ESC + "[3;1HZ\n"},
-     {{0, 0, "."}, {1, 0, "Z."}, {2, 0, "  "}, {3, 0, "."}}, 0, 2},
-    {"a region past the window is ignored", true, {ESC + "[3;30r" + ESC + "[30;1H"}, {}, 0, 24},
-    {"a region upside down is ignored", true, {ESC + "[3;2r" + ESC + "[25;1H"}, {}, 0, 24},
-    {"ESC [ r is the one-line region at the window top", true, {ESC + "[r" + ESC + "[5B"}, {}, 0,
-     0},
-    {"ESC D on the bottom row scrolls up", true, {"Q" + ESC + "D"}, {{23, 5, "Q"}, {24, 5, " "}},
-     0, 24, -1, 5, 24},
-    {"ESC D above the bottom row moves down", true, {ESC + "D"}, {}, 5, 4, -1, 5, 3},
-    {"ESC M on the top row scrolls down", true, {"R" + ESC + "M"}, {{0, 3, " "}, {1, 3, "R"}}, 0,
-     0, -1, 3, 0},
-    {"ESC followed by another letter shows both", true, {ESC + "X"}, {{0, 0, "\x1bX."}}, 2, 0},
-    {"ESC then a control character acts on it", true, {ESC + "\n"}, {{0, 0, "\x1b."}}, 0, 1},
-    {"ESC ESC [ C", true, {ESC + ESC + "[C"}, {{0, 0, "\x1b."}}, 2, 0},
+    {.name = "scroll region confines the line feed", .ansi = true,
+     .writes = {ESC + "[2;3r" + ESC + "[3;1HZ\n"},
+     .expect = {{.row = 0, .col = 0, .text = "."},
+                {.row = 1, .col = 0, .text = "Z."},
+                {.row = 2, .col = 0, .text = "  "},
+                {.row = 3, .col = 0, .text = "."}},
+     .cursor = {.col = 0, .row = 2}},
+    {.name = "a region past the window is ignored", .ansi = true,
+     .writes = {ESC + "[3;30r" + ESC + "[30;1H"}, .cursor = {.col = 0, .row = 24}},
+    {.name = "a region upside down is ignored", .ansi = true,
+     .writes = {ESC + "[3;2r" + ESC + "[25;1H"}, .cursor = {.col = 0, .row = 24}},
+    {.name = "ESC [ r is the one-line region at the window top", .ansi = true,
+     .writes = {ESC + "[r" + ESC + "[5B"}, .cursor = {.col = 0, .row = 0}},
+    {.name = "ESC D on the bottom row scrolls up", .ansi = true, .start = {.col = 5, .row = 24},
+     .writes = {"Q" + ESC + "D"},
+     .expect = {{.row = 23, .col = 5, .text = "Q"}, {.row = 24, .col = 5, .text = " "}},
+     .cursor = {.col = 0, .row = 24}},
+    {.name = "ESC D above the bottom row moves down", .ansi = true, .start = {.col = 5, .row = 3},
+     .writes = {ESC + "D"}, .cursor = {.col = 5, .row = 4}},
+    {.name = "ESC M on the top row scrolls down", .ansi = true, .start = {.col = 3, .row = 0},
+     .writes = {"R" + ESC + "M"},
+     .expect = {{.row = 0, .col = 3, .text = " "}, {.row = 1, .col = 3, .text = "R"}},
+     .cursor = {.col = 0, .row = 0}},
+    {.name = "ESC followed by another letter shows both", .ansi = true, .writes = {ESC + "X"},
+     .expect = {{.row = 0, .col = 0, .text = "\x1bX."}}, .cursor = {.col = 2, .row = 0}},
+    {.name = "ESC then a control character acts on it", .ansi = true, .writes = {ESC + "\n"},
+     .expect = {{.row = 0, .col = 0, .text = "\x1b."}}, .cursor = {.col = 0, .row = 1}},
+    {.name = "ESC ESC [ C", .ansi = true, .writes = {ESC + ESC + "[C"},
+     .expect = {{.row = 0, .col = 0, .text = "\x1b."}}, .cursor = {.col = 2, .row = 0}},
 
     // Sequences split between two texts.
-    {"split after ESC", true, {ESC, "[3C"}, {{0, 0, "..."}}, 3, 0},
-    {"split after [", true, {ESC + "[", "1;31m"}, {}, 0, 0, 0x0C},
-    {"split inside a number", true, {ESC + "[1", "0C"}, {}, 10, 0},
+    {.name = "split after ESC", .ansi = true, .writes = {ESC, "[3C"},
+     .expect = {{.row = 0, .col = 0, .text = "..."}}, .cursor = {.col = 3, .row = 0}},
+    {.name = "split after [", .ansi = true, .writes = {ESC + "[", "1;31m"},
+     .cursor = {.col = 0, .row = 0}, .attribute = 0x0C},
+    {.name = "split inside a number", .ansi = true, .writes = {ESC + "[1", "0C"},
+     .cursor = {.col = 10, .row = 0}},
 
     // The cursor where the window cannot hold it.
-    {"cursor right of the window starts at its right column", false, {"X"},
-     {{0, 9, "X"}, {0, 10, "."}}, 0, 1, -1, 40, 0, {0, 0, 9, 24, 1}},
-    {"cursor right of the window: erase counts clamp", true, {ESC + "[K"},
-     {{0, 8, ". ."}}, 9, 0, -1, 40, 0, {0, 0, 9, 24, 1}},
-    {"cursor below the screen", false, {"Y"}, {{24, 0, "Y."}}, 1, 24, -1, 0, 200},
-    {"cursor in column 0 left of the window: backspace goes up", false, {"\b"},
-     {{2, 5, " "}, {3, 0, "."}}, 5, 2, -1, 0, 3, {1, 2, 5, 5, 1}},
-    {"cursor left of the window: backspace moves left", false, {"\b"}, {{3, 2, " ."}}, 2, 3,
-     -1, 3, 3, {5, 1, 9, 5, 1}},
-    {"cursor above the window: backspace goes up", false, {"\b"}, {{1, 9, " "}, {2, 5, "."}}, 9,
-     1, -1, 5, 2, {5, 4, 9, 8, 1}},
-    {"backspace at row 0 above the window does nothing", false, {"\b"}, {{0, 4, "..."}}, 5, 0,
-     -1, 5, 0, {5, 4, 9, 8, 1}},
-    {"window past the screen is kept on it", false, {"\f"}, {{24, 69, ". "}, {24, 79, " "}}, 70,
-     24, -1, 0, 0, {70, 30, 200, 40, 1}},
-    {"window with left right of right", false, {"ab"}, {{0, 8, ".a"}, {1, 9, "b"}}, 9, 2, -1, 9,
-     0, {50, 0, 9, 24, 1}},
+    {.name = "cursor right of the window starts at its right column",
+     .start = {.col = 40, .row = 0}, .window = {.left = 0, .top = 0, .right = 9, .bottom = 24},
+     .writes = {"X"},
+     .expect = {{.row = 0, .col = 9, .text = "X"}, {.row = 0, .col = 10, .text = "."}},
+     .cursor = {.col = 0, .row = 1}},
+    {.name = "cursor right of the window: erase counts clamp", .ansi = true,
+     .start = {.col = 40, .row = 0}, .window = {.left = 0, .top = 0, .right = 9, .bottom = 24},
+     .writes = {ESC + "[K"}, .expect = {{.row = 0, .col = 8, .text = ". ."}},
+     .cursor = {.col = 9, .row = 0}},
+    {.name = "cursor below the screen", .start = {.col = 0, .row = 200}, .writes = {"Y"},
+     .expect = {{.row = 24, .col = 0, .text = "Y."}}, .cursor = {.col = 1, .row = 24}},
+    {.name = "cursor in column 0 left of the window: backspace goes up",
+     .start = {.col = 0, .row = 3}, .window = {.left = 1, .top = 2, .right = 5, .bottom = 5},
+     .writes = {"\b"},
+     .expect = {{.row = 2, .col = 5, .text = " "}, {.row = 3, .col = 0, .text = "."}},
+     .cursor = {.col = 5, .row = 2}},
+    {.name = "cursor left of the window: backspace moves left", .start = {.col = 3, .row = 3},
+     .window = {.left = 5, .top = 1, .right = 9, .bottom = 5}, .writes = {"\b"},
+     .expect = {{.row = 3, .col = 2, .text = " ."}}, .cursor = {.col = 2, .row = 3}},
+    {.name = "cursor above the window: backspace goes up", .start = {.col = 5, .row = 2},
+     .window = {.left = 5, .top = 4, .right = 9, .bottom = 8}, .writes = {"\b"},
+     .expect = {{.row = 1, .col = 9, .text = " "}, {.row = 2, .col = 5, .text = "."}},
+     .cursor = {.col = 9, .row = 1}},
+    {.name = "backspace at row 0 above the window does nothing", .start = {.col = 5, .row = 0},
+     .window = {.left = 5, .top = 4, .right = 9, .bottom = 8}, .writes = {"\b"},
+     .expect = {{.row = 0, .col = 4, .text = "..."}}, .cursor = {.col = 5, .row = 0}},
+    {.name = "window past the screen is kept on it",
+     .window = {.left = 70, .top = 30, .right = 200, .bottom = 40}, .writes = {"\f"},
+     .expect = {{.row = 24, .col = 69, .text = ". "}, {.row = 24, .col = 79, .text = " "}},
+     .cursor = {.col = 70, .row = 24}},
+    {.name = "window with left right of right", .start = {.col = 9, .row = 0},
+     .window = {.left = 50, .top = 0, .right = 9, .bottom = 24}, .writes = {"ab"},
+     .expect = {{.row = 0, .col = 8, .text = ".a"}, {.row = 1, .col = 9, .text = "b"}},
+     .cursor = {.col = 9, .row = 2}},
 };
 
-TEST_F(ConsoleTest, EngineTable) {
-    for (const EngineCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        setWindow(nullptr, c.win[0], c.win[1], c.win[2], c.win[3], c.win[4]);
-        if (c.ansi) setAnsiMode(1);
-        moveCursor(c.startCol, c.startRow);
-        for (const std::string& w : c.writes) consoleWrite(w.c_str());
-        for (const Span& s : c.expect)
-            EXPECT_EQ(rowText(s.row, s.col, static_cast<int>(s.text.size())), s.text)
-                << "row " << s.row << " col " << s.col;
-        EXPECT_EQ(cursorColumn(), c.col);
-        EXPECT_EQ(cursorRow(), c.row);
-        if (c.attribute >= 0) {
-            EXPECT_EQ(textAttribute(), c.attribute);
-        }
+class EngineTable : public ConsoleTest, public testing::WithParamInterface<EngineCase> {};
+
+TEST_P(EngineTable, Shows) {
+    const EngineCase& c = GetParam();
+    setWindow(nullptr, c.window.left, c.window.top, c.window.right, c.window.bottom,
+              c.window.scroll ? 1 : 0);
+    if (c.ansi) setAnsiMode(1);
+    moveCursor(c.start.col, c.start.row);
+    for (const std::string& w : c.writes) consoleWrite(w.c_str());
+    for (const Span& s : c.expect)
+        EXPECT_EQ(rowText(s.row, s.col, static_cast<int>(s.text.size())), s.text)
+            << "row " << s.row << " col " << s.col;
+    EXPECT_EQ(cursorColumn(), c.cursor.col);
+    EXPECT_EQ(cursorRow(), c.cursor.row);
+    if (c.attribute >= 0) {
+        EXPECT_EQ(textAttribute(), c.attribute);
     }
 }
+
+// Each row is its own test, named after its description.
+std::string caseName(const testing::TestParamInfo<EngineCase>& info) {
+    std::string name;
+    bool gap = false;
+    for (const char* p = info.param.name; *p; ++p) {
+        if (!std::isalnum(static_cast<unsigned char>(*p))) {
+            gap = !name.empty();
+            continue;
+        }
+        if (gap) name += '_';
+        gap = false;
+        name += *p;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, EngineTable, testing::ValuesIn(kCases), caseName);
 
 TEST_F(ConsoleTest, CellsTakeTheAttribute) {
     setTextAttribute(0x1F);

@@ -72,7 +72,7 @@ TEST(Vrlansi, DrawsTheFileButNotItsSauceRecord) {
         const std::string image = e2e::readFile(tree / "ART.BIN");
         ASSERT_EQ(image.size(), 4000u);
         std::string row;
-        for (int c = 0; c < 4; ++c) row += image[c * 2];
+        for (std::size_t c = 0; c < 4; ++c) row += image[c * 2];
         EXPECT_EQ(row, r.drawn);
         EXPECT_EQ(image[1], 0x07);
         EXPECT_EQ(image[3999], 0x07);
@@ -152,7 +152,7 @@ bool pngPixels(const std::string& png, std::vector<uint32_t>& rgb, uint32_t& w, 
         at += 12 + len;
     }
     if (colourType != 3 || depth > 8 || w == 0 || h == 0) return false;
-    const std::size_t stride = (static_cast<std::size_t>(w) * depth + 7) / 8;
+    const std::size_t stride = (static_cast<std::size_t>(w) * static_cast<std::size_t>(depth) + 7) / 8;
     std::vector<unsigned char> raw(h * (stride + 1));
     unsigned long rawLen = raw.size();
     if (uncompress(raw.data(), &rawLen, reinterpret_cast<const unsigned char*>(idat.data()),
@@ -180,8 +180,8 @@ bool pngPixels(const std::string& png, std::vector<uint32_t>& rgb, uint32_t& w, 
             line[i] = static_cast<unsigned char>(in[i] + pred);
         }
         for (uint32_t x = 0; x < w; ++x) {
-            const std::size_t bit = static_cast<std::size_t>(x) * depth;
-            const unsigned index = (line[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+            const std::size_t bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(depth);
+            const unsigned index = (static_cast<unsigned>(line[bit / 8]) >> (8 - static_cast<std::size_t>(depth) - bit % 8)) & ((1u << depth) - 1);
             if (index * 3 + 2 >= plte.size()) return false;
             rgb.push_back(uint32_t(static_cast<unsigned char>(plte[index * 3])) << 16 |
                           uint32_t(static_cast<unsigned char>(plte[index * 3 + 1])) << 8 |

@@ -21,7 +21,7 @@ e2e::TempTree equinoxServer() {
 
 std::string screenText(const std::string& screen, int col, int row, std::size_t n) {
     std::string s;
-    for (std::size_t i = 0; i < n; ++i) s += screen[(static_cast<std::size_t>(row) * 80 + col + i) * 2];
+    for (std::size_t i = 0; i < n; ++i) s += screen[(static_cast<std::size_t>(row) * 80 + static_cast<std::size_t>(col) + i) * 2];
     return s;
 }
 

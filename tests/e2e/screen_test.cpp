@@ -7,8 +7,8 @@ namespace {
 
 struct Screen {
     const std::string& img;
-    uint8_t ch(int col, int row) const { return static_cast<uint8_t>(img[(row * 80 + col) * 2]); }
-    uint8_t at(int col, int row) const { return static_cast<uint8_t>(img[(row * 80 + col) * 2 + 1]); }
+    uint8_t ch(int col, int row) const { return static_cast<uint8_t>(img[static_cast<std::size_t>((row * 80 + col) * 2)]); }
+    uint8_t at(int col, int row) const { return static_cast<uint8_t>(img[static_cast<std::size_t>((row * 80 + col) * 2 + 1)]); }
     std::string text(int col, int row, std::size_t n) const {
         std::string s;
         for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(ch(col + static_cast<int>(i), row));

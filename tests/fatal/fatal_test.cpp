@@ -48,8 +48,8 @@ const std::string kUnexpected = "Unexpected exit, no recovery method supplied...
 
 struct Screen {
     std::string bytes;
-    uint8_t ch(int c, int r) const { return static_cast<uint8_t>(bytes[(r * 80 + c) * 2]); }
-    uint8_t attr(int c, int r) const { return static_cast<uint8_t>(bytes[(r * 80 + c) * 2 + 1]); }
+    uint8_t ch(int c, int r) const { return static_cast<uint8_t>(bytes[static_cast<std::size_t>((r * 80 + c) * 2)]); }
+    uint8_t attr(int c, int r) const { return static_cast<uint8_t>(bytes[static_cast<std::size_t>((r * 80 + c) * 2 + 1)]); }
     std::string text(int c, int r, int n) const {
         std::string s;
         for (int i = 0; i < n; ++i) s += static_cast<char>(ch(c + i, r));

@@ -51,7 +51,7 @@ struct Installation {
     std::string screenRow(int row) const {
         std::string image = e2e::readFile(dump());
         std::string s;
-        for (int c = 0; c < 80 && image.size() >= 4000; ++c) s += image[(row * 80 + c) * 2];
+        for (int c = 0; c < 80 && image.size() >= 4000; ++c) s += image[static_cast<std::size_t>((row * 80 + c) * 2)];
         return s;
     }
     std::string screenText() const {
@@ -67,7 +67,7 @@ inline bool contains(const std::string& hay, const std::string& needle) {
 inline int indexOf(const std::vector<std::string>& lines, const std::string& prefix, bool last = false) {
     int found = -1;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i)
-        if (lines[i].rfind(prefix, 0) == 0) {
+        if (lines[static_cast<std::size_t>(i)].rfind(prefix, 0) == 0) {
             found = i;
             if (!last) break;
         }

@@ -124,7 +124,7 @@ TEST_F(MenuTest, AddOnItemsToggleTheirEntryOnly) {
     toggleItem(7);
     EXPECT_EQ(testEntries[1].selected, 0);
     EXPECT_EQ(currentTexts[7], plainTexts[7]);
-    for (int16_t beyond : {8, 21, 22, -1}) toggleItem(beyond);
+    for (int16_t beyond : std::initializer_list<int16_t>{8, 21, 22, -1}) toggleItem(beyond);
     for (const AddOnEntry& e : testEntries) EXPECT_EQ(e.selected, 0);
     EXPECT_EQ(anyAddOnSelected(), 0);
 }

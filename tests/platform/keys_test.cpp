@@ -63,7 +63,10 @@ TEST(Keys, DecodingTable) {
     };
     for (const Case& c : cases) {
         std::string shown;
-        for (unsigned char ch : c.bytes) shown += ch < 0x20 || ch > 0x7E ? "\\x" + std::to_string(ch) : std::string(1, static_cast<char>(ch));
+        for (const char raw : c.bytes) {
+            const auto ch = static_cast<unsigned char>(raw);
+            shown += ch < 0x20 || ch > 0x7E ? "\\x" + std::to_string(ch) : std::string(1, raw);
+        }
         EXPECT_EQ(decode(c.bytes, c.terminal), c.keys) << shown << (c.terminal ? " (terminal)" : "");
     }
 }

@@ -59,7 +59,7 @@ const CvtField kText21[] = {{kText, 21, 0, nullptr}, {0, 0, 0, nullptr}};
 const CvtField kShortThenShorts[] = {{2, 1, 0, nullptr}, {2, 0, 2, nullptr}, {0, 0, 0, nullptr}};
 const CvtField kEnd[] = {{0, 0, 0, nullptr}};
 
-struct Case {
+struct ConversionCase {
     const char* what;
     const CvtField* list;
     uint16_t from, to;
@@ -71,7 +71,7 @@ struct Case {
 
 const std::string kMixedUnpacked = "41 ?? 01 02 0A 0B 0C 0D " + ascii("Hi") + "00 00 00 00";
 
-const std::vector<Case> kCases = {
+const std::vector<ConversionCase> kCases = {
     {"one short, byte order flipped", cvtShort, 3, 0, "12 34", "34 12", 2, true},
     {"one short, same order", cvtShort, 2, 0, "12 34", "12 34", 2, true},
     {"one long to packed, flipped", cvtLong, 0, 3, "01 02 03 04", "04 03 02 01", 4, true},
@@ -125,7 +125,7 @@ void expectBytes(const uint8_t* got, const std::vector<int>& want, bool gapsUnto
 }
 
 TEST(Cvt, IntoATarget) {
-    for (const Case& c : kCases) {
+    for (const ConversionCase& c : kCases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> src = bytesOf(c.source);
         std::vector<int> want = hex(c.expected);
@@ -146,7 +146,7 @@ TEST(Cvt, IntoATarget) {
 }
 
 TEST(Cvt, InPlace) {
-    for (const Case& c : kCases) {
+    for (const ConversionCase& c : kCases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> src = bytesOf(c.source);
         std::vector<uint8_t> buf(32, 0x77);
@@ -213,7 +213,7 @@ TEST(Cvt, Modes) {
 void invert(const uint8_t* src, uint8_t* dst, int16_t* consumed, int16_t* produced, int16_t count,
             int16_t size, uint32_t type, int16_t mode) {
     int total = count * size;
-    for (int i = 0; i < total; ++i) dst[i] = static_cast<uint8_t>(~src[i] + (type >> 16) + mode);
+    for (int i = 0; i < total; ++i) dst[i] = static_cast<uint8_t>(static_cast<uint32_t>(~src[i]) + (type >> 16) + static_cast<uint32_t>(mode));
     *consumed = *produced = static_cast<int16_t>(total);
 }
 
@@ -356,7 +356,7 @@ TEST(Cvt, TargetOfTheImpliedSize) {
     // Unpacked: the largest offset plus its field; packed: the sum of the fields.
     const CvtField list[] = {{2, 1, 6, nullptr}, {1, 2, 0, nullptr}, {0, 0, 0, nullptr}};
     auto packed = std::make_unique<uint8_t[]>(4);
-    for (int i = 0; i < 4; ++i) packed[i] = static_cast<uint8_t>(i + 1);
+    for (std::size_t i = 0; i < 4; ++i) packed[i] = static_cast<uint8_t>(i + 1);
     auto unpacked = std::make_unique<uint8_t[]>(8);
     int16_t consumed = 0;
     EXPECT_EQ(cvtp2u(packed.get(), unpacked.get(), 4, list, CVT_MODE_SWAP, &consumed), 2);
@@ -367,7 +367,7 @@ TEST(Cvt, TargetOfTheImpliedSize) {
     auto back = std::make_unique<uint8_t[]>(4);
     EXPECT_EQ(cvtu2p(unpacked.get(), back.get(), 8, list, CVT_MODE_SWAP, &consumed), 4);
     EXPECT_EQ(consumed, 2);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], i + 1);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(back[i], i + 1);
 }
 
 }  // namespace

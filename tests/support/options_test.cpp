@@ -106,6 +106,7 @@ TEST_F(DosDir, LongValueIsCutAndTheScanGoesOn) {
     std::string value(250, 'v');
     value[10] = ' ';  // so the last word differs from the whole value
     write("OPT.MSG", "A {" + value + "}\nB {next}");
+    findOptionText("OPT.MSG", "B", 200);  // as a run's lookups have done by then
     const char* t = findOptionText("OPT.MSG", "A", 43);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(std::string(t), value.substr(0, 199));
