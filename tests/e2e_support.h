@@ -7,13 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,17 +25,61 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under the system's temporary directory, removed at the end.
+// True when every folder from the root down to dir can be entered by any user, so a
+// program run as another user (nobody) reaches what is made in it.
+inline bool everyoneCanEnter(const fs::path& dir) {
+    std::error_code ec;
+    fs::path p = fs::absolute(dir, ec);
+    if (ec) return false;
+    for (;;) {
+        struct stat st {};
+        if (stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !(st.st_mode & S_IXOTH)) return false;
+        if (p == p.root_path()) return true;
+        p = p.parent_path();
+    }
+}
+
+// A temporary folder that any user can enter: TMPDIR's when it is so (a private one may be
+// 0700), else the system's own. Empty when there is none.
+inline fs::path everyonesTempDir() {
+    std::error_code ec;
+    const fs::path own = fs::temp_directory_path(ec);
+    if (!ec && everyoneCanEnter(own)) return own;
+    for (const char* shared : {"/tmp", "/var/tmp", "/dev/shm"})
+        if (everyoneCanEnter(shared)) return shared;
+    return {};
+}
+
+// A fresh directory (mode 0700) under the temporary folder, or under parent when given;
+// removed with everything in it at the end. Move-only: one owner removes it.
 struct TempTree {
     fs::path root;
-    TempTree() {
-        std::string tmpl = (fs::temp_directory_path() / "vrlt-XXXXXX").string();
-        char* made = mkdtemp(tmpl.data());
-        root = made ? fs::path(made) : fs::path();
+    TempTree() : TempTree(fs::temp_directory_path()) {}
+    explicit TempTree(const fs::path& parent) {
+        if (parent.empty()) throw std::runtime_error("no temporary folder to make a test tree in");
+        std::string tmpl = (parent / "vrlt-XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            throw std::runtime_error("cannot make a test tree in " + parent.string() + ": " +
+                                     std::strerror(errno));
+        root = tmpl;
     }
-    ~TempTree() {
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+    TempTree(TempTree&& other) noexcept : root(std::move(other.root)) { other.root.clear(); }
+    TempTree& operator=(TempTree&& other) noexcept {
+        if (this != &other) {
+            removeAll();
+            root = std::move(other.root);
+            other.root.clear();
+        }
+        return *this;
+    }
+    ~TempTree() { removeAll(); }
+    void removeAll() {
+        if (root.empty()) return;
         std::error_code ec;
         fs::remove_all(root, ec);
+        root.clear();
     }
     fs::path operator/(const std::string& rel) const { return root / rel; }
     // Writes a file (creating its directories), bytes as given.
@@ -81,7 +128,7 @@ inline Result run(const Run& r) {
     fs::path inPath = io / "stdin", outPath = io / "stdout", errPath = io / "stderr";
     std::ofstream(inPath, std::ios::binary) << r.stdinBytes;
     std::vector<std::string> envs;
-    for (const char* keep : {"PATH", "HOME", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+    for (const char* keep : {"PATH", "HOME", "LANG", "TMPDIR", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* v = getenv(keep)) envs.push_back(std::string(keep) + "=" + v);
     envs.push_back("VRLDIAG_SPEAKER=off");
     for (auto& [k, v] : r.env) envs.push_back(k + "=" + v);

@@ -19,10 +19,34 @@ std::size_t ansiDrawnLength(const char* data, std::size_t n) {
     return end;
 }
 
+namespace {
+
+enum class LetterCase { None, Lower, Upper, Mixed };
+
+LetterCase letterCase(const std::string& s) {
+    bool lower = false, upper = false;
+    for (char c : s) {
+        lower = lower || (c >= 'a' && c <= 'z');
+        upper = upper || (c >= 'A' && c <= 'Z');
+    }
+    return lower && upper ? LetterCase::Mixed
+           : lower        ? LetterCase::Lower
+           : upper        ? LetterCase::Upper
+                          : LetterCase::None;
+}
+
+}  // namespace
+
+// The extension's letters decide when they are all of one case (colors.ans, COLORS.ANS);
+// else the base name's (colors, colors.001, colors.Ans); else upper case, as DOS had it.
 std::string ansiOutputName(const std::string& input) {
     const std::size_t slash = input.find_last_of('/');
     const std::size_t dot = input.find_last_of('.');
     const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    if (dot != std::string::npos && dot > base) return input.substr(0, dot) + ".BIN";
-    return input + ".BIN";
+    const bool hasExtension = dot != std::string::npos && dot > base;
+    const std::string stem = input.substr(0, hasExtension ? dot : std::string::npos);
+    LetterCase decides = hasExtension ? letterCase(input.substr(dot + 1)) : LetterCase::None;
+    if (decides == LetterCase::None || decides == LetterCase::Mixed)
+        decides = letterCase(stem.substr(base));
+    return stem + (decides == LetterCase::Lower ? ".bin" : ".BIN");
 }

@@ -1,6 +1,6 @@
 // vrlansi INPUT [OUTPUT]: renders a file through the console engine in ANSI mode onto a
 // blank 80x25 screen and writes the 4000-byte screen image (default: INPUT with its
-// extension replaced by .BIN).
+// extension replaced by .BIN or .bin, after the input name's case).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +9,12 @@
 
 #include "console/engine.h"
 #include "console/vrlansi.h"
+#include "platform/usage.h"
 #include "platform/video.h"
+
+#ifndef VRLDIAG_VERSION
+#define VRLDIAG_VERSION "0"
+#endif
 
 namespace {
 
@@ -27,6 +32,18 @@ bool readWhole(const char* path, std::vector<char>& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const plat::ProgramInfo info{
+        "vrlansi", VRLDIAG_VERSION,
+        "vrlansi INPUT [OUTPUT]\n       vrlansi --help | -h | --version | -V",
+        "Renders INPUT through the console engine in ANSI mode onto a blank 80x25 screen\n"
+        "and writes the 4000-byte screen image to OUTPUT (default: INPUT with its\n"
+        "extension replaced by .BIN, or .bin when the input's name is lower case).\n"
+        "A file named like an option is given as ./--help.",
+        false,
+        "  0  the image is written\n"
+        "  1  INPUT cannot be read, OUTPUT cannot be written, or no INPUT or too many\n",
+        "Writes 4000-byte screen images: 80x25 cells of a character and an attribute byte."};
+    plat::answerInfoArgument(argc, argv, info);
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: vrlansi INPUT [OUTPUT]\n");
         return 1;

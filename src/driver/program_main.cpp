@@ -1,8 +1,50 @@
-// Program entry: the platform first, then the diagnostic's own start-up.
+// Program entry: --help and --version first, then the platform, then the diagnostic's
+// own start-up.
+#include <string>
+
+#include "driver/report_format.h"
 #include "driver/startup.h"
 #include "platform/process.h"
+#include "platform/usage.h"
 
-int main() {
+#ifndef VRLDIAG_PROGRAM
+#define VRLDIAG_PROGRAM "vrldiag"
+#endif
+#ifndef VRLDIAG_VERSION
+#define VRLDIAG_VERSION "0"
+#endif
+
+namespace {
+
+const bool kManual = std::string(VRLDIAG_PROGRAM) == "vrldiag-manual";
+
+const std::string kSynopsis = std::string(VRLDIAG_PROGRAM) + "\n       " + VRLDIAG_PROGRAM +
+                              " --help | -h | --version | -V";
+const std::string kSummary =
+    std::string("Writes a diagnostic report, VRLDIAG.TXT, of the bulletin-board host installation\n"
+                "in the current directory, showing its progress on the 80x25 text screen.\n") +
+    (kManual ? "Method Manual: after a first report, a menu chooses the sections and add-on\n"
+               "tools of the next report; Esc leaves it.\n"
+             : "Method Auto: the whole report, then the add-on tools marked for unattended use,\n"
+               "then a four-note tune; Esc ends the run early.\n") +
+    "Any other arguments are ignored.";
+const std::string kFormat =
+    std::string("Writes VRLDIAG.TXT in the report format \"") + kReportFormat + "\".";
+
+const char* const kExitCodes =
+    "  0         a completed run, or one ended with Esc\n"
+    "  2         a bad or unknown setting, before anything is read or written\n"
+    "  90        a fatal error (shown in a box and logged in VRLCAT.OUT)\n"
+    "  80        a fatal error raised while another one is shown\n"
+    "  130, 143  ended by SIGINT or SIGTERM\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const plat::ProgramInfo info{VRLDIAG_PROGRAM, VRLDIAG_VERSION, kSynopsis.c_str(),
+                                 kSummary.c_str(), true, kExitCodes, kFormat.c_str()};
+    plat::answerInfoArgument(argc, argv, info);
+    plat::noteIgnoredArguments(argc, argv, VRLDIAG_PROGRAM);
     plat::platformInit();
     programMain();
     plat::platformExit(0);

@@ -8,6 +8,7 @@
 #include "console/engine.h"
 #include "console/video.h"
 #include "driver/addons.h"
+#include "driver/report_format.h"
 #include "driver/startup.h"
 #include "driver/state.h"
 #include "fatal/fatal.h"
@@ -192,7 +193,7 @@ void writeReport() {
     reportFile = plat::dosOpen(reportFileName, "wt");
     if (!reportFile) fatalError("Error opening GP file: %s.", reportFileName);
     setReportStage(ReportStage::Created);
-    fprintf(reportFile, "Vorlanic Tarnhollow Diagnostic V2.0 Rev 4, 09/08/97 - LOG\n");
+    fprintf(reportFile, "%s - LOG\n", kReportFormat);
     fprintf(reportFile, "%s\n", "------------------------------------------------------------");
     showBox(progressImage().cells, 10, 5, 69, 17, 11, 6);
     setBoxOrigin(13, 9);

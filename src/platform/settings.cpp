@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,8 +50,17 @@ std::string parseDrive(char letter, const char* value, const std::string& startD
     std::string path = absoluteFrom(startDir, value);
     char real[PATH_MAX];
     struct stat st;
-    if (!realpath(path.c_str(), real) || stat(real, &st) != 0 || !S_ISDIR(st.st_mode))
-        return name + ": no such directory: " + value;
+    const char* reason = nullptr;
+    if (!realpath(path.c_str(), real) || stat(real, &st) != 0)
+        reason = errno == ENOTDIR ? "not a directory"
+                 : errno == EACCES ? "permission denied"
+                                   : "no such directory";
+    else if (!S_ISDIR(st.st_mode))
+        reason = "not a directory";
+    // The program enters the drive's folders and lists them.
+    else if (access(real, R_OK | X_OK) != 0)
+        reason = "permission denied";
+    if (reason) return name + ": " + reason + ": " + value;
     root = real;
     return "";
 }
@@ -134,7 +146,94 @@ std::string parsePorts(const char* value, Settings& out) {
     return "";
 }
 
+const char* const kDrivePattern = "VRLDIAG_DRIVE_<L>";
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Levenshtein distance, letters compared without case.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                               diagonal + (upper(a[i - 1]) == upper(b[j - 1]) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+bool isDriveSetting(const std::string& name) {
+    const std::string prefix = "VRLDIAG_DRIVE_";
+    return name.size() == prefix.size() + 1 && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.back() >= 'A' && name.back() <= 'Z';
+}
+
+// The known name nearest to an unknown one; several drives equally near give the pattern.
+std::string nearestSetting(const std::string& name) {
+    std::size_t best = SIZE_MAX;
+    std::string nearest;
+    int drivesAtBest = 0;
+    for (const SettingInfo& info : knownSettings()) {
+        std::vector<std::string> candidates;
+        if (info.name == std::string(kDrivePattern)) {
+            for (char l = 'A'; l <= 'Z'; ++l) candidates.push_back(std::string("VRLDIAG_DRIVE_") + l);
+        } else {
+            candidates.push_back(info.name);
+        }
+        for (const std::string& c : candidates) {
+            const std::size_t d = editDistance(name, c);
+            const bool drive = isDriveSetting(c);
+            if (d < best) {
+                best = d;
+                nearest = c;
+                drivesAtBest = drive ? 1 : 0;
+            } else if (d == best && drive && isDriveSetting(nearest)) {
+                ++drivesAtBest;
+            }
+        }
+    }
+    return drivesAtBest > 1 ? std::string(kDrivePattern) + " with a drive letter A-Z" : nearest;
+}
+
 }  // namespace
+
+const std::vector<SettingInfo>& knownSettings() {
+    static const std::vector<SettingInfo> known = {
+        {kDrivePattern, "host folder of drive L: (A-Z), empty: none; C: is /"},
+        {"VRLDIAG_IOPORTS", "none (default), hardware, or UARTs: 3F8=16550A,2F8=8250"},
+        {"VRLDIAG_VIDEO_MODE", "3 (colour, default) or 7 (monochrome)"},
+        {"VRLDIAG_SCREEN_DUMP", "file for the 4000-byte screen image at every exit"},
+        {"VRLDIAG_SPEAKER", "auto (speaker device, else sound server), off, wav:FILE"},
+        {"VRLDIAG_TRACE", "file for a trace of ports, tones, commands, exit code"},
+        {"VRLDIAG_DOSBOX", "emulator for DOS programs (dosbox on PATH), or off"},
+    };
+    return known;
+}
+
+bool isKnownSetting(const std::string& name) {
+    if (isDriveSetting(name)) return true;
+    for (const SettingInfo& info : knownSettings())
+        if (name == info.name && name != kDrivePattern) return true;
+    return false;
+}
+
+std::string checkSettingNames(const std::vector<std::string>& environment) {
+    const std::string prefix = "VRLDIAG_";
+    for (const std::string& entry : environment) {
+        const std::string name = entry.substr(0, entry.find('='));
+        // vrldiag_speaker is a slip of the same kind as VRLDIAG_SPEAKR.
+        if (name.size() < prefix.size() || !sameWord(name.substr(0, prefix.size()), "vrldiag_"))
+            continue;
+        if (!isKnownSetting(name))
+            return "unknown setting " + name + " (did you mean " + nearestSetting(name) + "?)";
+    }
+    return "";
+}
 
 std::string parseSettings(const std::function<const char*(const char*)>& getenv,
                           const std::string& startDir, Settings& out) {
@@ -194,9 +293,13 @@ std::string parseSettings(const std::function<const char*(const char*)>& getenv,
 void loadSettings() {
     char cwd[PATH_MAX];
     std::string startDir = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    std::vector<std::string> environment;
+    for (char** e = environ; e && *e; ++e) environment.push_back(*e);
     Settings parsed;
-    std::string err = parseSettings([](const char* n) -> const char* { return std::getenv(n); },
-                                    startDir, parsed);
+    std::string err = checkSettingNames(environment);
+    if (err.empty())
+        err = parseSettings([](const char* n) -> const char* { return std::getenv(n); }, startDir,
+                            parsed);
     if (!err.empty()) {
         std::fprintf(stderr, "vrldiag: %s\n", err.c_str());
         std::fflush(stderr);

@@ -31,12 +31,27 @@ struct Settings {
     bool dosboxOff = false;     // VRLDIAG_DOSBOX=off
 };
 
+// One setting the programs read, for the usage text and the check of names;
+// "VRLDIAG_DRIVE_<L>" stands for the 26 drive settings VRLDIAG_DRIVE_A to VRLDIAG_DRIVE_Z.
+struct SettingInfo {
+    const char* name;
+    const char* usage;  // values and meaning, one short line
+};
+// Every setting, in the order the usage text lists them.
+const std::vector<SettingInfo>& knownSettings();
+bool isKnownSetting(const std::string& name);
+
+// Looks at the names of the environment (NAME=value entries): a name that starts with
+// VRLDIAG_ (in any case) and is no known setting is a bad setting. Returns "" when all
+// are known, else "unknown setting NAME (did you mean KNOWN?)" for the first unknown one.
+std::string checkSettingNames(const std::vector<std::string>& environment);
+
 // Parses every VRLDIAG_* variable through getenv. Relative drive directories are
 // resolved against startDir. Returns "" on success, else a message naming the variable.
 std::string parseSettings(const std::function<const char*(const char*)>& getenv,
                           const std::string& startDir, Settings& out);
 
-// Reads the real environment; on a bad value prints "vrldiag: <message>" to standard
+// Reads the real environment; on an unknown VRLDIAG_ name or a bad value prints "vrldiag: <message>" to standard
 // error and exits with code 2 before anything else happens.
 void loadSettings();
 

@@ -37,7 +37,8 @@ struct Install {
     e2e::TempTree tree;
     fs::path c, dir, out;
 
-    Install() : c(tree / "c"), dir(tree / "c/BBS"), out(tree / "out") {
+    // In a temporary folder any user can enter: some runs are as nobody.
+    Install() : tree(e2e::everyonesTempDir()), c(tree / "c"), dir(tree / "c/BBS"), out(tree / "out") {
         fs::create_directories(dir);
         fs::create_directories(out);
         put("QXSERV.DOS", "");
@@ -107,7 +108,7 @@ inline Outcome launch(const Launch& l) {
     fs::path inPath = io / "stdin", outPath = io / "stdout", errPath = io / "stderr";
     writeBytes(inPath, l.stdinBytes);
     std::map<std::string, std::string> vars;
-    for (const char* keep : {"PATH", "HOME", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+    for (const char* keep : {"PATH", "HOME", "LANG", "TMPDIR", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* v = getenv(keep)) vars[keep] = v;
     vars["VRLDIAG_SPEAKER"] = "off";
     vars["VRLDIAG_DOSBOX"] = "off";

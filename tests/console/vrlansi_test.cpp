@@ -85,8 +85,13 @@ TEST(Vrlansi, OutputNames) {
         std::string input, output;
     };
     const std::vector<Name> names = {
-        {"a.ans", "a.BIN"}, {"noext", "noext.BIN"}, {"dir.x/noext", "dir.x/noext.BIN"},
-        {"d/b.c.ans", "d/b.c.BIN"}, {".hidden", ".hidden.BIN"},
+        {"A.ANS", "A.BIN"}, {"NOEXT", "NOEXT.BIN"}, {"dir.x/NOEXT", "dir.x/NOEXT.BIN"},
+        {"d/B.C.ANS", "d/B.C.BIN"}, {".HIDDEN", ".HIDDEN.BIN"},
+        // The name's case: the extension's when it is of one case, else the base name's.
+        {"colors.ans", "colors.bin"}, {"COLORS.ANS", "COLORS.BIN"}, {"art/noext", "art/noext.bin"},
+        {"ART/colors.ANS", "ART/colors.BIN"}, {"COLORS.ans", "COLORS.bin"},
+        {"colors.Ans", "colors.bin"}, {"Colors.Ans", "Colors.BIN"}, {"colors.001", "colors.bin"},
+        {"Colors", "Colors.BIN"}, {"1997.001", "1997.BIN"}, {".hidden", ".hidden.bin"},
     };
     for (const Name& n : names) EXPECT_EQ(ansiOutputName(n.input), n.output) << n.input;
 

@@ -164,8 +164,8 @@ TEST_F(Cache, CopyIsByteExactWhereTheKernelCannotCopy) {
     // From another kind of file system the copy goes through the program's own buffer.
     std::filesystem::path shm = "/dev/shm";
     if (!std::filesystem::is_directory(shm)) GTEST_SKIP() << "no /dev/shm";
-    std::string tmpl = (shm / "vrlcopy-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const e2e::TempTree other(shm);  // removed also when a check below fails
+    const std::string tmpl = other.root.string();
     std::string data(100000, '\0');
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
     {
@@ -184,8 +184,6 @@ TEST_F(Cache, CopyIsByteExactWhereTheKernelCannotCopy) {
     EXPECT_EQ(platfix::slurp(tree / "c/inst/COPY.BIN"), data);
     EXPECT_EQ(platfix::slurp(tmpl + "/A.TXT"), "a");
     EXPECT_EQ(platfix::slurp(tree / "c/inst/msg.txt"), "        1 file(s) copied\r\n");
-    std::error_code ec;
-    std::filesystem::remove_all(tmpl, ec);
 }
 
 }  // namespace

@@ -45,7 +45,9 @@ TEST(Settings, BadValuesNameTheirVariable) {
     };
     const Case cases[] = {
         {"VRLDIAG_DRIVE_D", "/no/such/dir/at/all", "VRLDIAG_DRIVE_D: no such directory"},
-        {"VRLDIAG_DRIVE_E", "/etc/passwd", "VRLDIAG_DRIVE_E: no such directory"},
+        {"VRLDIAG_DRIVE_E", "/etc/passwd", "VRLDIAG_DRIVE_E: not a directory: /etc/passwd"},
+        {"VRLDIAG_DRIVE_E", "/etc/passwd/sub", "VRLDIAG_DRIVE_E: not a directory: /etc/passwd/sub"},
+        {"VRLDIAG_DRIVE_F", "/no/such", "VRLDIAG_DRIVE_F: no such directory: /no/such"},
         {"VRLDIAG_IOPORTS", "banana", "VRLDIAG_IOPORTS: "},
         {"VRLDIAG_IOPORTS", "3F8", "VRLDIAG_IOPORTS: "},
         {"VRLDIAG_IOPORTS", "XYZ=16550A", "bad port"},

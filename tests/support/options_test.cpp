@@ -131,6 +131,7 @@ TEST_F(DosDir, CapacityIsTheLargestAskedFor) {
                       lengthOf(findOptionText("OPT.MSG", "A", 43)) == 199 &&
                       lengthOf(findOptionText("OPT.MSG", "A", 300)) == 299 &&
                       lengthOf(findOption("OPT.MSG", "A")) == 299;
+            tree.removeAll();  // the child made its own tree; exit runs no destructor
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -140,6 +141,7 @@ TEST_F(DosDir, CapacityIsTheLargestAskedFor) {
                       lengthOf(findOptionText("OPT.MSG", "E", 0)) == 0 &&
                       lengthOf(findOptionText("OPT.MSG", "A", 1)) == 0 &&
                       lengthOf(findOptionText("OPT.MSG", "A", 2)) == 1;
+            tree.removeAll();  // the child made its own tree; exit runs no destructor
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
