@@ -75,7 +75,7 @@ TEST_P(InterruptCleanup, LeavesOnlyTheReport) {
     if (c.ownTempTxt) tree.t.write("inst/temp.txt", ownTemp);
     std::string settings = "VRLDIAG_TRACE=" + pane::quoted((tree.side() / "trace.txt").string());
     if (c.dosMem) {
-        tree.t.write("c/DOS/MEM.EXE", std::string("MZ\x90\x00 a DOS program", 20));
+        tree.t.write("c/DOS/MEM.EXE", runtree::dosProgram());
         // Like the emulator: files of its own in its home, the redirected output under its
         // own upper-case name, then a long wait.
         tree.writeExecutable("side/fakebox",

@@ -54,7 +54,7 @@ TEST_P(HeldMessages, AfterThePicture) {
     if (c.course == Course::CtrlC)
         tree.writeExecutable("c/DOS/MEM.EXE", "#!/bin/sh\ntouch " + pane::quoted(mark.string()) + "\nsleep 60\n");
     else
-        tree.t.write("c/DOS/MEM.EXE", std::string("MZ\x90\x00 a DOS program", 20));
+        tree.t.write("c/DOS/MEM.EXE", runtree::dosProgram());
     // One message at the start (the trace), one while the window is drawn (the DOS program
     // without an emulator), one at the exit (the screen image).
     const std::string traceAt = (tree.side() / "none" / "trace.txt").string();

@@ -49,6 +49,12 @@ struct RunTree {
     }
 };
 
+// The head of a DOS executable: what makes the interpreter run a file in the emulator.
+inline std::string dosProgram() {
+    static const char head[] = "MZ\x90\x00 a DOS program";
+    return std::string(head, sizeof head - 1);
+}
+
 // Every entry under a directory: files with their bytes, folders and links by name.
 inline std::map<std::string, std::string> contents(const fs::path& dir) {
     std::map<std::string, std::string> out;
