@@ -55,6 +55,7 @@ bench: build
 fuzz:
 	sh tools/packages.sh fuzz
 	$(MAKE) --no-print-directory build-fuzz
+	ctest --test-dir build-fuzz --output-on-failure
 	sh fuzz/run-all.sh build-fuzz $(FUZZ_SECONDS)
 
 # Installs the three programs, their manual pages and the installation reference under

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "driver/addons.h"
-#include "driver/state.h"
 #include "menu/items.h"
 #include "platform/dosfs.h"
 #include "platform/settings.h"
@@ -27,6 +26,8 @@ constexpr std::size_t kMaxInput = 16 * 1024;
 constexpr int kMaxFiles = 20;  // more than the 16 entries the table holds
 
 std::string scratch;
+AddOnTable* table = nullptr;
+DiagnosticMethod method = DiagnosticMethod::Auto;
 
 void clearScratch() {
     DIR* d = opendir(".");
@@ -89,18 +90,21 @@ void createProgramFiles(const std::string& bytes) {
 
 [[noreturn]] void broken(const char* what, int entry) {
     fprintf(stderr, "descriptor invariant broken: %s (entry %d, accepted %d)\n", what, entry,
-            acceptedCount);
+            table->accepted);
     abort();
 }
 
 bool terminated(const char* field, std::size_t size) { return memchr(field, 0, size) != nullptr; }
 
 void checkTable() {
+    const int16_t acceptedCount = table->accepted;
     if (acceptedCount < 0 || acceptedCount > 16) broken("accepted count out of 0..16", -1);
-    if (menuItemCount != 6 + acceptedCount) broken("menu item count is not 6 + accepted", -1);
+    const Selection selection;
+    const MenuItems items(selection, *table);
+    if (items.count != 6 + acceptedCount) broken("menu item count is not 6 + accepted", -1);
     if (tfscan.state != 0 || tfscan.file != nullptr) broken("scan left a file open", -1);
     for (int k = 0; k < 16; ++k) {
-        const AddOnEntry& e = addOnEntries[k];
+        const AddOnEntry& e = table->entries[k];
         if (!terminated(e.commandLine, sizeof e.commandLine) ||
             !terminated(e.help1, sizeof e.help1) || !terminated(e.help2, sizeof e.help2) ||
             !terminated(e.help3, sizeof e.help3) ||
@@ -114,7 +118,7 @@ void checkTable() {
         }
         for (int16_t f : {e.selected, e.runWithoutPrompt, e.hasHelp})
             if (f != 0 && f != 1) broken("flag neither 0 nor 1", k);
-        if (e.selected != (diagnosticMethod == 1 ? e.runWithoutPrompt : 0))
+        if (e.selected != (method == DiagnosticMethod::Auto ? e.runWithoutPrompt : 0))
             broken("selected flag does not follow the method", k);
         if (e.hasHelp != (e.help1[0] || e.help2[0] || e.help3[0]))
             broken("has-help flag does not match the help lines", k);
@@ -124,9 +128,9 @@ void checkTable() {
         if (plain != 34 && plain != 35) broken("plain menu text length", k);
         if (marked != 35 || e.markedText[1] != '\x10' || e.markedText[34] != '\x11')
             broken("marked menu text form", k);
-        if (!markedTexts[6 + k] || strcmp(markedTexts[6 + k], e.markedText) != 0 ||
-            !plainTexts[6 + k] || strcmp(plainTexts[6 + k], e.plainText) != 0 ||
-            !currentTexts[6 + k] || strcmp(currentTexts[6 + k], e.plainText) != 0)
+        if (!items.marked[6 + k] || strcmp(items.marked[6 + k], e.markedText) != 0 ||
+            !items.plain[6 + k] || strcmp(items.plain[6 + k], e.plainText) != 0 ||
+            !items.current[6 + k] || strcmp(items.current[6 + k], e.plainText) != 0)
             broken("menu item texts differ from the entry", k);
     }
 }
@@ -150,15 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pos = end + 1;
     }
 
-    diagnosticMethod = (size & 1) ? 1 : 0;
-    addOnEntries = new AddOnEntry[16]();
-    acceptedCount = 0;
-    menuItemCount = 6;
-    readDescriptors();
+    method = (size & 1) ? DiagnosticMethod::Auto : DiagnosticMethod::Manual;
+    table = new AddOnTable();
+    readDescriptors(*table, method);
     checkTable();
-    for (int i = 6; i < 22; ++i) markedTexts[i] = plainTexts[i] = currentTexts[i] = nullptr;
-    delete[] addOnEntries;
-    addOnEntries = nullptr;
-    diagnosticMethod = 1;
+    delete table;
+    table = nullptr;
     return 0;
 }

@@ -19,7 +19,8 @@ for f in "$build"/fuzz_*; do
     printf '%-16s ' "$name"
     if "$f" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" \
         "$build/corpus/$name" "fuzz/corpus/$name" >"$log" 2>&1; then
-        grep -E '^#[0-9]+ +DONE' "$log" | tail -n 1 || tail -n 1 "$log"
+        line=$(grep -aE '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)
+        echo "${line:-$(tail -n 1 "$log")}"
     else
         echo "FAILED (see $log; the input is in $build/artifacts/)"
         status=1

@@ -4,12 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fatal/fatal.h"
 #include "platform/messages.h"
 #include "platform/trace.h"
 #include "platform/video.h"
-#include "support/options.h"
-#include "support/text.h"
+#include "support/memory.h"
 
 uint8_t* videoPointer = nullptr;
 char* formatBuffer = nullptr;
@@ -91,13 +89,12 @@ void formatGuard() {
     warnNotInitialized();
 }
 
-void chooseColourMode() {
+void chooseColourMode(DisplayKind kind) {
     setupGuard();
-    const char* value = findOption("qxszorva.msg", "CRT");
-    if (!value || sameText(value, "AUTO"))
+    if (kind == DisplayKind::Detect)
         detectColourMode();
     else
-        colourDisplay = sameText(value, "COLOR") ? 1 : 0;
+        colourDisplay = kind == DisplayKind::Colour ? 1 : 0;
 }
 
 int16_t detectColourMode() {

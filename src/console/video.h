@@ -12,7 +12,10 @@ void setupVideo();
 void releaseVideo();
 void setupGuard();                // sets video up with the warning when videoPointer is null
 void formatGuard();               // the same for formatted output, when formatBuffer is null
-void chooseColourMode();
+// What the installation says of its display: detect it from the video mode, or colour or
+// monochrome whatever the mode. The caller reads it from the installation (the CRT option).
+enum class DisplayKind { Detect, Colour, Mono };
+void chooseColourMode(DisplayKind kind);
 int16_t detectColourMode();
 uint16_t screenSegment();
 void setCursorShape(int16_t shape);   // traced "cursor N"

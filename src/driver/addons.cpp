@@ -4,20 +4,14 @@
 
 #include <cstring>
 
-#include "driver/run.h"
-#include "driver/state.h"
-#include "menu/items.h"
 #include "platform/interpreter.h"
 #include "support/files.h"
 #include "support/text.h"
 #include "support/tfscan.h"
 
-AddOnEntry* addOnEntries = nullptr;
-int16_t acceptedCount = 0;
-
 namespace {
 
-constexpr int kMaxEntries = 16;
+constexpr int kMaxEntries = AddOnTable::kMaxEntries;
 constexpr std::size_t kMaxCommand = 45, kMaxDescription = 30, kMaxHelp = 44;
 constexpr int kMenuWidth = 36;
 
@@ -35,10 +29,10 @@ struct DescriptorNotes {
     bool invalid = false, commandSeen = false, descriptionSeen = false;
 };
 
-void examineLine(AddOnEntry& entry, DescriptorNotes& notes) {
+void examineLine(AddOnEntry& entry, DescriptorNotes& notes, DiagnosticMethod method) {
     if (tfscanKey("Nopro")) {
         entry.runWithoutPrompt = 1;
-        if (diagnosticMethod) entry.selected = 1;
+        if (method == DiagnosticMethod::Auto) entry.selected = 1;
     }
     if (tfscanKey("Filename:")) {
         if (std::strlen(tfscan.value) > kMaxCommand) {
@@ -67,11 +61,11 @@ void examineLine(AddOnEntry& entry, DescriptorNotes& notes) {
     }
 }
 
-void finishDescriptor(AddOnEntry& entry, const DescriptorNotes& notes) {
+void finishDescriptor(AddOnTable& table, AddOnEntry& entry, const DescriptorNotes& notes) {
     bool accepted = !notes.invalid && notes.commandSeen && notes.descriptionSeen &&
                     fileExists(commandName(entry.commandLine));
     if (accepted)
-        ++acceptedCount;
+        ++table.accepted;
     else
         std::memset(&entry, 0, sizeof entry);  // a rejected descriptor leaves nothing behind
 }
@@ -126,43 +120,30 @@ const char* commandName(const char* commandLine) {
     return name;
 }
 
-void readDescriptors() {
-    acceptedCount = 0;
+void readDescriptors(AddOnTable& table, DiagnosticMethod method) {
+    table.accepted = 0;
     if (tfscanBegin("*.tqd") > 0) {
         DescriptorNotes notes;
         for (int state = tfscanNext(); state != 0; state = tfscanNext()) {
-            if (acceptedCount >= kMaxEntries) continue;  // the table is full: lines ignored
-            AddOnEntry& entry = addOnEntries[acceptedCount];
+            if (table.accepted >= kMaxEntries) continue;  // the table is full: lines ignored
+            AddOnEntry& entry = table.entries[table.accepted];
             if (state == 3) {
-                examineLine(entry, notes);
+                examineLine(entry, notes, method);
             } else if (state == 4) {
-                finishDescriptor(entry, notes);
+                finishDescriptor(table, entry, notes);
                 notes = DescriptorNotes{};
             }
         }
     }
-    for (int k = 0; k < acceptedCount; ++k) {
-        markedTexts[6 + k] = addOnEntries[k].markedText;
-        plainTexts[6 + k] = addOnEntries[k].plainText;
-        currentTexts[6 + k] = addOnEntries[k].plainText;
-    }
-    menuItemCount = static_cast<int16_t>(menuItemCount + acceptedCount);
 }
 
-int anyAddOnSelected() {
-    for (int i = 0; i < kMaxEntries; ++i)
-        if (addOnEntries[i].selected) return 1;
-    return 0;
-}
-
-void runAddOnTools() {
-    for (int i = 0; i < kMaxEntries; ++i) {
-        const AddOnEntry& entry = addOnEntries[i];
-        if (diagnosticMethod) {
+void runAddOnTools(RunContext& c) {
+    for (const AddOnEntry& entry : c.addOns.entries) {
+        if (c.isAuto()) {
             if (!entry.runWithoutPrompt || !fileExists(commandName(entry.commandLine))) continue;
-            checkEscape();
+            c.checkEscape();
             plat::dosSystem(entry.commandLine);
-            checkEscape();
+            c.checkEscape();
         } else {
             if (!entry.selected || !fileExists(commandName(entry.commandLine))) continue;
             plat::dosSystem(entry.commandLine);

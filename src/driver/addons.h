@@ -2,23 +2,14 @@
 #pragma once
 #include <cstdint>
 
-struct AddOnEntry {
-    char commandLine[46];   // room for 45 characters and the zero
-    char help1[44];
-    char help2[44];
-    char help3[44];
-    char markedText[36];
-    char plainText[36];
-    int16_t selected;
-    int16_t runWithoutPrompt;
-    int16_t hasHelp;
-};
-extern AddOnEntry* addOnEntries;   // 16 entries, created at start-up
-extern int16_t acceptedCount;
+#include "context/run_context.h"
 
-void readDescriptors();
-int anyAddOnSelected();
-void runAddOnTools();
+// Fills the table from the descriptors of the current directory; under Auto an entry
+// that runs without prompting is selected.
+void readDescriptors(AddOnTable& table, DiagnosticMethod method);
+// Runs the tools by the rule of the method: under Auto those that run without prompting
+// (with Esc checks around each), under Manual those selected.
+void runAddOnTools(RunContext& context);
 const char* commandName(const char* commandLine);
 // Centred forms; dest gets the bounded copy as the descriptor rules give it.
 void centreHelpLine(const char* value, char* dest /*44*/);

@@ -1,5 +1,5 @@
-// The Manual course of the run: the report of the chosen sections, the chosen tools, and
-// back to the menu.
+// The Manual course: a run of the chosen sections and tools, then the menu, and again
+// for each F10 until Esc.
 #include "console/boxes.h"
 #include "console/engine.h"
 #include "console/video.h"
@@ -7,24 +7,33 @@
 #include "driver/run.h"
 #include "menu/list.h"
 #include "menu/menu.h"
+#include "platform/process.h"
 
-void startDiagnosticsManual() {
-    bool sectionsChosen = countSelectedSections() > 0;
-    bool toolsChosen = anyAddOnSelected() != 0;
+namespace {
+
+void runChosen(RunContext& c) {
+    bool sectionsChosen = countSelectedSections(c.selection) > 0;
+    bool toolsChosen = c.addOns.anySelected();
     if (sectionsChosen) {
-        writeReport();
-        if (toolsChosen) runAddOnTools();
+        writeReport(c);
+        if (toolsChosen) runAddOnTools(c);
         setBoxOrigin(13, 9);
         printAt(0, 8, "Diagnostic process is complete - hit a key to continue.");
         menuReadKey();
     } else if (toolsChosen) {
-        runAddOnTools();
+        runAddOnTools(c);
     } else {
         setBellTone(850);
         consoleWrite("\a");
     }
-    // A run started from the menu goes back to its loop; only the first run enters it.
-    // Coming back is entering the menu again, which hides the cursor as its first step.
-    if (!menuEntered) menuLoop();
-    setCursorShape(0);
+}
+
+}  // namespace
+
+void startDiagnosticsManual(RunContext& c) {
+    Menu menu(c.selection, c.addOns);
+    do runChosen(c);
+    while (menuLoop(menu) == MenuAction::Run);
+    setCursorShape(1);
+    plat::platformExit(0);
 }

@@ -1,7 +1,7 @@
 // The diagnostic method is fixed when the program is built: 1 Auto, 0 Manual.
-#include "driver/state.h"
+#include "driver/run.h"
 
 #ifndef VRLDIAG_METHOD
 #define VRLDIAG_METHOD 1
 #endif
-int16_t diagnosticMethod = VRLDIAG_METHOD;
+const DiagnosticMethod builtMethod = static_cast<DiagnosticMethod>(VRLDIAG_METHOD);

@@ -4,6 +4,7 @@
 
 #include "driver/report_format.h"
 #include "driver/startup.h"
+#include "driver/state.h"
 #include "platform/process.h"
 #include "platform/usage.h"
 
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
                                  kSummary.c_str(), true, kExitCodes, kFormat.c_str()};
     plat::answerInfoArgument(argc, argv, info);
     plat::noteIgnoredArguments(argc, argv, VRLDIAG_PROGRAM);
-    plat::platformInit();
+    // The Manual method's menu needs the whole 80 x 25 screen.
+    plat::platformInit(diagnosticMethod == 0 ? plat::ScreenUse::Menu : plat::ScreenUse::Progress);
     programMain();
     plat::platformExit(0);
 }

@@ -6,12 +6,11 @@
 #include "console/video.h"
 #include "driver/addons.h"
 #include "driver/run.h"
-#include "driver/state.h"
 #include "fatal/fatal.h"
 #include "platform/process.h"
 #include "platform/speaker.h"
-#include "sections/sections.h"
 #include "support/files.h"
+#include "support/options.h"
 #include "support/text.h"
 
 namespace {
@@ -27,41 +26,40 @@ const InstallationFiles legacyFiles = {"BBSZORVA.MSG", "ZRVBBS.CFG",
 const InstallationFiles serverFiles = {"QXSZORVA.MSG", "QXSERV.CFG",
                                        "Fatal Error - QXSZORVA.MSG not found!"};
 
-void detectInstallation() {
+void detectInstallation(Installation& installation) {
     // Only the markers' existence counts; NT wins when both are there.
     if (fileExists("QXSERV.NT"))
-        installationKind = 3;
+        installation.kind = InstallationKind::NtServer;
     else if (fileExists("QXSERV.DOS"))
-        installationKind = 4;
+        installation.kind = InstallationKind::DosServer;
     else
-        installationKind = 2;
+        installation.kind = InstallationKind::LegacyHost;
 
-    const InstallationFiles& files = installationKind == 2 ? legacyFiles : serverFiles;
+    const InstallationFiles& files = installation.isServer() ? serverFiles : legacyFiles;
     if (!fileExists(files.optionFile)) fatalError("%s", files.missingMessage);
-    copyBounded(mainOptionFile, files.optionFile, sizeof mainOptionFile);
-    copyBounded(serverConfigFile, files.configFile, sizeof serverConfigFile);
+    copyBounded(installation.mainOptionFile, files.optionFile, sizeof installation.mainOptionFile);
+    copyBounded(installation.serverConfigFile, files.configFile, sizeof installation.serverConfigFile);
 }
 
 }  // namespace
 
+DisplayKind crtDisplayKind(const char* crt) {
+    if (!crt || sameText(crt, "AUTO")) return DisplayKind::Detect;
+    return sameText(crt, "COLOR") ? DisplayKind::Colour : DisplayKind::Mono;
+}
+
 int programMain() {
     setupVideo();
-    channelGroups = static_cast<ChannelGroup*>(allocZeroed(16 * sizeof(ChannelGroup)));
-    addOnEntries = static_cast<AddOnEntry*>(allocZeroed(16 * sizeof(AddOnEntry)));
-    detectInstallation();
-    for (int i = 0; i < 16; ++i) {
-        addOnEntries[i].selected = 0;
-        addOnEntries[i].runWithoutPrompt = 0;
-        addOnEntries[i].hasHelp = 0;
-        channelGroups[i].unprobed = 0;
-    }
-    readDescriptors();
+    // The run's context lives until the program ends; its tables start zero-filled.
+    static RunContext context;
+    context.method = builtMethod;
+    detectInstallation(context.installation);
+    readDescriptors(context.addOns, context.method);
     setCursorShape(0);
-    chooseColourMode();
+    // Every kind keeps its display setting in the servers' option file.
+    chooseColourMode(crtDisplayKind(findOption("qxszorva.msg", "CRT")));
     setTextAttribute(0x1F);
-    startDiagnostics();
-    // Under the Manual method the menu ends the program; nothing comes back here.
-    finishProgram();
+    startDiagnostics(context);
 }
 
 void playClosingTune() {

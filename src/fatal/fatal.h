@@ -1,13 +1,12 @@
-// The one way the program stops on an error, and the allocator that never returns null.
+// The one way the program stops on an error: the error box, the catastrophe log and the
+// out-of-memory stop.
 #pragma once
 #include <cstdint>
 
+#include "support/memory.h"  // the allocator, whose exhaustion ends in outOfMemory
+
 [[noreturn]] void fatalError(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void outOfMemory();
-void* allocOrStop(uint16_t size);
-void* allocZeroed(uint16_t size);
-void* reallocOrStop(void* old, uint16_t oldSize, uint16_t newSize);
-void freeBlock(void* block);
 void catastropheLog(int blink, const char* message);
 extern int16_t errorDepth;
 extern void (*afterLogHook)(const char* fileName);

@@ -3,10 +3,9 @@
 
 #include "console/boxes.h"
 #include "console/engine.h"
-#include "driver/addons.h"
-#include "driver/state.h"
 #include "menu/list.h"
 #include "menu/menu.h"
+#include "sections/registry.h"
 
 int16_t dialogChoice = 0;
 
@@ -31,21 +30,6 @@ constexpr ScanChoice kChoices[3] = {
      {0, 0, 1}},
 };
 
-constexpr const char* kSectionHelp[6][3] = {
-    {"     System information: system name,     ", "     registration number, time, date,     ",
-     "    CPU type, free disk space and path    "},
-    {"     Logs all channel groups and looks    ", "     for Equinox hardware.  If present,   ",
-     "            logs Equinox setup            "},
-    {"     Detects UARTs on system (standard    ", "       and non-standard) and reports      ",
-     "         16550 or non-16550 status        "},
-    {"  The values of OUTATA, POLRATE, GPHDLR   ", "  and other critical CNF Level 1 and 4    ",
-     "           options are recorded           "},
-    {"    Scans for any internet options such   ", "    as IPADDR, ETHMETH, IPROUT etc. and   ",
-     "           logs them if present           "},
-    {"   Logs the following files if present:   ", "   AUTOEXEC.BAT, CONFIG.SYS, MODULE.LOG   ",
-     "      STATE.LOG, ZRVBBS.CFG, NET.CFG      "},
-};
-
 // The boxes are plain: every cell of the image a space in 0x1F.
 uint8_t boxImage[4000];
 
@@ -58,7 +42,7 @@ const uint8_t* plainBoxImage() {
     return boxImage;
 }
 
-void showChoice() {
+void showChoice(Selection& selection) {
     const ScanChoice& choice = kChoices[dialogChoice];
     setTextAttribute(0x3F);
     printAt(9, 6, "%s", choice.name);
@@ -66,7 +50,7 @@ void showChoice() {
     for (int i = 0; i < 3; ++i)
         if (choice.lines[i]) printAt(6, static_cast<int16_t>(2 + i), "%s", choice.lines[i]);
     if (!choice.lines[2]) printAt(6, 4, "%26s", "");
-    for (int i = 0; i < 3; ++i) portScanFlags[i] = choice.flags[i];
+    for (int i = 0; i < 3; ++i) selection.portScan[i] = choice.flags[i];
 }
 
 // The help box: its frame and "Hit a key to continue"; then the caller writes its lines.
@@ -81,19 +65,19 @@ void openHelpBox() {
 
 }  // namespace
 
-void portScanDialog() {
+void portScanDialog(Selection& selection) {
     setTextAttribute(0x1F);
     showBox(plainBoxImage(), 19, 7, 58, 19, 20, 7);
     setBoxOrigin(20, 7);
     printAt(12, 0, "Port Scan Method");
     dialogChoice = 0;
-    showChoice();
+    showChoice(selection);
     for (;;) {
         uint16_t key = menuReadKey();
         if (key == kEsc || key == kF10) break;
         if (key == kSpace || key == kEnter) {
             dialogChoice = static_cast<int16_t>((dialogChoice + 1) % 3);
-            showChoice();
+            showChoice(selection);
         }
     }
     setTextAttribute(0x1F);
@@ -101,16 +85,15 @@ void portScanDialog() {
 
 void sectionHelp(int16_t item) {
     openHelpBox();
-    if (item >= 0 && item < 6)
-        for (int i = 0; i < 3; ++i) printAt(1, static_cast<int16_t>(1 + i), "%s", kSectionHelp[item][i]);
+    if (item >= 0 && static_cast<std::size_t>(item) < sectionBlockCount)
+        for (int i = 0; i < 3; ++i) printAt(1, static_cast<int16_t>(1 + i), "%s", sectionBlocks[item].help[i]);
     menuReadKey();
 }
 
-void addOnHelp(int16_t item) {
+void addOnHelp(const AddOnTable& addOns, int16_t entry) {
     openHelpBox();
-    int entry = item - 6;
-    if (addOnEntries && entry >= 0 && entry < 16 && addOnEntries[entry].hasHelp) {
-        const AddOnEntry& e = addOnEntries[entry];
+    if (entry >= 0 && entry < AddOnTable::kMaxEntries && addOns.entries[entry].hasHelp) {
+        const AddOnEntry& e = addOns.entries[entry];
         // The fields are bounded copies; the precision keeps a read inside each field.
         printAt(1, 1, "%.*s", static_cast<int>(sizeof e.help1), e.help1);
         printAt(1, 2, "%.*s", static_cast<int>(sizeof e.help2), e.help2);

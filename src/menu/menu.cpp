@@ -4,21 +4,15 @@
 #include "console/boxes.h"
 #include "console/engine.h"
 #include "console/video.h"
-#include "driver/addons.h"
-#include "driver/run.h"
-#include "driver/state.h"
-#include "menu/items.h"
 #include "menu/list.h"
-#include "platform/process.h"
-
-int16_t menuEntered = 0;
+#include "sections/registry.h"
 
 namespace {
 
 constexpr uint16_t kEsc = 27, kSpace = 32, kF1 = 0x3B00, kF8 = 0x4200, kF9 = 0x4300,
                    kF10 = 0x4400;
 constexpr int16_t kOriginColumn = 1, kOriginRow = 3;
-constexpr int kBuiltInItems = 6, kEntries = 16;
+constexpr int kEntries = AddOnTable::kMaxEntries;
 
 // The menu box in the progress window's style: block borders in 0x1B, texts in 0x1F.
 // On the screen it covers columns 11 to 70 and rows 2 to 22; the list runs in it from
@@ -63,28 +57,29 @@ void buildMenuImage() {
     }
 }
 
-void markAll(int16_t flag) {
-    for (int16_t& f : sectionFlags) f = flag;
-    for (int i = 0; i < 22; ++i) currentTexts[i] = flag ? markedTexts[i] : plainTexts[i];
-    if (!addOnEntries) return;
+void markAll(Menu& menu, int16_t flag) {
+    for (int16_t& f : menu.selection.sections) f = flag;
+    MenuItems& items = menu.items;
+    for (int i = 0; i < MenuItems::kSlots; ++i) items.current[i] = flag ? items.marked[i] : items.plain[i];
     // Mark all sets the selected flag of every one of the 16 entries, used or not; an
     // unused entry has no program file, so running the tools skips it.
-    for (int e = 0; e < kEntries; ++e) addOnEntries[e].selected = flag;
+    for (int e = 0; e < kEntries; ++e) menu.addOns.entries[e].selected = flag;
 }
 
 }  // namespace
 
-void menuListSetUp() {
+void menuListSetUp(Menu& menu) {
+    MenuItems& items = menu.items;
     setBoxOrigin(kOriginColumn, kOriginRow);
-    int16_t count = menuItemCount < 0 ? 0 : menuItemCount > 22 ? 22 : menuItemCount;
+    int16_t count = items.count < 0 ? 0 : items.count > MenuItems::kSlots ? MenuItems::kSlots : items.count;
     int16_t rows = count < kListMaxRows ? count : kListMaxRows;
     if (rows < 1) rows = 1;
-    listSetUp(count, currentTexts, kListLeft, kListTop, kListLeft + kListWidth - 1,
+    listSetUp(count, items.current, kListLeft, kListTop, kListLeft + kListWidth - 1,
               static_cast<int16_t>(kListTop + rows - 1), 0);
     // Typed letters are compared from the column where the names begin. A marked first
     // item begins with one space and its mark, which would make that column the mark's.
     int16_t nameColumn = 0;
-    while (plainTexts[0][nameColumn] == ' ') ++nameColumn;
+    while (items.plain[0][nameColumn] == ' ') ++nameColumn;
     listState.typeStart = listState.typeColumn = nameColumn;
 }
 
@@ -101,29 +96,31 @@ void drawMenu() {
     setTextAttribute(kText);
 }
 
-void toggleItem(int16_t item) {
-    if (item >= 0 && item < kBuiltInItems) {
-        int16_t& flag = sectionFlags[item];
+void toggleItem(Menu& menu, int16_t item) {
+    MenuItems& items = menu.items;
+    if (item >= 0 && item < items.sections) {
+        int16_t& flag = menu.selection.sections[item];
         if (flag) {
-            currentTexts[item] = plainTexts[item];
+            items.current[item] = items.plain[item];
             listDraw();
             flag = 0;
         } else {
-            currentTexts[item] = markedTexts[item];
+            items.current[item] = items.marked[item];
             listDraw();
             flag = 1;
-            if (item == SEC_PORTS) portScanDialog();
+            if (sectionBlocks[item].role == SectionRole::PortScan) portScanDialog(menu.selection);
         }
         return;
     }
-    int accepted = acceptedCount < 0 ? 0 : acceptedCount > kEntries ? kEntries : acceptedCount;
-    if (item < kBuiltInItems || item >= kBuiltInItems + accepted || !addOnEntries) return;
-    AddOnEntry& entry = addOnEntries[item - kBuiltInItems];
+    const AddOnTable& table = menu.addOns;
+    int accepted = table.accepted < 0 ? 0 : table.accepted > kEntries ? kEntries : table.accepted;
+    if (item < items.sections || item >= items.sections + accepted) return;
+    AddOnEntry& entry = menu.addOns.entries[item - items.sections];
     if (entry.selected) {
-        currentTexts[item] = plainTexts[item];
+        items.current[item] = items.plain[item];
         entry.selected = 0;
     } else {
-        currentTexts[item] = markedTexts[item];
+        items.current[item] = items.marked[item];
         entry.selected = 1;
     }
     listDraw();
@@ -131,51 +128,50 @@ void toggleItem(int16_t item) {
 
 // A help box, the port scan method dialog or a run's progress window stays on the screen
 // when it closes: only the list rows that a later key changes are drawn again.
-void menuKey(uint16_t key) {
+std::optional<MenuAction> menuKey(Menu& menu, uint16_t key) {
     switch (key) {
     case kEsc:
-        setCursorShape(1);
-        plat::platformExit(0);
+        return MenuAction::Quit;
     case kF1:
-        if (listState.current < kBuiltInItems)
+        if (listState.current < menu.items.sections)
             sectionHelp(listState.current);
         else
-            addOnHelp(listState.current);
+            addOnHelp(menu.addOns, static_cast<int16_t>(listState.current - menu.items.sections));
         setBoxOrigin(kOriginColumn, kOriginRow);
-        return;
+        return std::nullopt;
     case kSpace:
-        toggleItem(listState.current);
-        return;
+        toggleItem(menu, listState.current);
+        return std::nullopt;
     case kF8:
         setBoxOrigin(kOriginColumn, kOriginRow);
-        markAll(1);
+        markAll(menu, 1);
         listDraw();
-        portScanDialog();
-        return;
+        portScanDialog(menu.selection);
+        return std::nullopt;
     case kF9:
         setBoxOrigin(kOriginColumn, kOriginRow);
-        markAll(0);
+        markAll(menu, 0);
         listDraw();
-        return;
+        return std::nullopt;
     case kF10:
-        startDiagnostics();
-        return;
+        return MenuAction::Run;
     default: {
         setBoxOrigin(kOriginColumn, kOriginRow);
         int16_t result = listKey(key);
-        if (result >= 0 && result < listState.count) toggleItem(result);
-        return;
+        if (result >= 0 && result < listState.count) toggleItem(menu, result);
+        return std::nullopt;
     }
     }
 }
 
-void menuLoop() {
+MenuAction menuLoop(Menu& menu) {
     setCursorShape(0);
-    if (!menuEntered) {
-        menuEntered = 1;
+    if (!menu.drawn) {
+        menu.drawn = true;
         drawMenuBox();  // the box first: the list saves the row under it
-        menuListSetUp();
+        menuListSetUp(menu);
+        drawMenu();
     }
-    drawMenu();
-    for (;;) menuKey(menuReadKey());
+    for (;;)
+        if (std::optional<MenuAction> action = menuKey(menu, menuReadKey())) return *action;
 }

@@ -278,7 +278,7 @@ bool runEmulator(const std::string& emulator, const std::string& dir, const std:
 
     // A signal between the start and setRunningChild would miss the child: held until it
     // is known. The child takes the end signals' defaults before it lets them in.
-    sigset_t ends = endSignals(), before;
+    sigset_t ends = childStartSignals(), before;
     sigprocmask(SIG_BLOCK, &ends, &before);
     pid_t pid = fork();
     if (pid < 0) {

@@ -20,6 +20,7 @@
 #include "platform/dosfs.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 #include "platform/trace.h"
 #include "platform/video.h"
 
@@ -175,22 +176,17 @@ bool findProgram(const std::string& command, Program& found) {
     return false;
 }
 
-void ignoreTtou(bool ignore, struct sigaction* saved) {
-    if (ignore) {
-        struct sigaction sa = {};
-        sa.sa_handler = SIG_IGN;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGTTOU, &sa, saved);
-    } else {
-        sigaction(SIGTTOU, saved, nullptr);
-    }
-}
-
 int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) {
-    bool tty = isatty(0) != 0;
-    bool foreground = tty && tcgetpgrp(0) == getpgrp();
-    screenSuspend();  // the terminal, if the screen is drawn on one, in its normal state
-    if (tty) keyboardRestore();
+    // The child runs in our process group: it is in the terminal's foreground exactly when
+    // we are, so it may use the terminal (a tool may ask a question), and the foreground
+    // is never handed around: a program that is no group leader (in a pipeline, under
+    // sh -c) could not hand it back, and one in the background must not touch it. Ctrl-C
+    // reaches the child and us; our handler ends it. Its standard input is the terminal
+    // when ours is one and ours to lend, otherwise /dev/null: it never takes piped keys,
+    // and it is not stopped for reading from the background.
+    const bool lend = isatty(0) != 0 && !terminalInBackground();
+    screenSuspend();   // the terminal, if the screen is drawn on one, in its normal state
+    keyboardRestore(); // and in its normal mode, if we had set raw mode
     std::vector<std::string> argStore;
     argStore.push_back(cmd.command);
     for (const std::string& a : cmd.args) argStore.push_back(a);
@@ -198,32 +194,25 @@ int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) 
     for (std::string& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    // Started without copying the program (no fork): in its own process group, the
-    // terminal its own when we lend it, the end signals at their defaults.
+    // Started without copying the program (no fork), the end signals at their defaults.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (foreground) posix_spawn_file_actions_addtcsetpgrp_np(&actions, 0);
-    // The terminal only when it is ours to lend: a child in the background would stop.
     if (inFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, inFd, 0);
-    else if (!foreground)
+    else if (!lend)
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (outFd != 1) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
 
     // A signal between the start and setRunningChild would miss the child: held until it
     // is known (the child gets the mask as it was).
-    sigset_t ends, before, defaults;
-    sigemptyset(&ends);
-    sigaddset(&ends, SIGINT);
-    sigaddset(&ends, SIGTERM);
+    sigset_t ends = childStartSignals(), before, defaults;
     sigprocmask(SIG_BLOCK, &ends, &before);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                        POSIX_SPAWN_SETSIGMASK);
-    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     defaults = ends;
     sigaddset(&defaults, SIGPIPE);  // ignored by us only
+    sigaddset(&defaults, SIGCONT);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &before);
     pid_t pid = -1;
@@ -232,29 +221,20 @@ int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) 
     posix_spawn_file_actions_destroy(&actions);
     if (spawnError != 0) pid = -1;
     int status = 0;
+    if (pid > 0) setRunningChild(pid, false);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (pid > 0) {
-        setpgid(pid, pid);
-        setRunningChild(pid);
-        sigprocmask(SIG_SETMASK, &before, nullptr);
-        if (foreground) tcsetpgrp(0, pid);
-        // A stopped child (Ctrl-Z) is let go on; one that keeps stopping is ended.
+        // A stopped child is let go on; one that keeps stopping is ended. (Ctrl-Z while it
+        // has the terminal stops us with it, as one job; the shell's fg continues both.)
         for (int stops = 0;;) {
             pid_t w = waitpid(pid, &status, WUNTRACED);
             if (w < 0 && errno == EINTR) continue;
             if (w < 0 || !WIFSTOPPED(status)) break;
-            kill(-pid, ++stops < 100 ? SIGCONT : SIGKILL);
+            kill(pid, ++stops < 100 ? SIGCONT : SIGKILL);
         }
         setRunningChild(0);
     }
-    // Back to us also when the program could not be started after the terminal was lent.
-    if (foreground) {
-        struct sigaction saved;
-        ignoreTtou(true, &saved);
-        tcsetpgrp(0, getpgrp());
-        ignoreTtou(false, &saved);
-    }
-    if (pid < 0) sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (tty) keyboardResume();
+    keyboardResume();
     if (pid < 0) {
         writeText(outFd, kBadCommand);
         // No process to be had is 1; a program that could not be started is 127.

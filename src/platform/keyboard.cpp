@@ -3,12 +3,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <deque>
 #include <string>
+
+#include "platform/terminal.h"
+#include "platform/video.h"
 
 namespace plat {
 
@@ -19,8 +25,9 @@ constexpr uint16_t kF1 = 0x3B00, kF6 = 0x4000;
 constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00;
 constexpr uint16_t kPgUp = 0x4900, kPgDn = 0x5100, kHome = 0x4700, kEnd = 0x4F00;
 constexpr int kEscWindowMs = 50;
-// How long the first key test waits for piped keys to arrive (see keyWaiting).
-constexpr int kTypeAheadMs = 200;
+// Until when, from the program's start, the first key test of a silent pipe waits for
+// keys typed ahead (see keyWaiting).
+constexpr std::chrono::milliseconds kTypeAheadWindow(100);
 
 // Scan codes of the US keyboard for a to z (Alt-letter gives scan code * 256).
 constexpr uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
@@ -176,23 +183,38 @@ std::size_t decodeOne(const unsigned char* p, std::size_t n, bool fromTerminal, 
 
 // Runtime state of standard input.
 bool isTty = false;
-bool rawOn = false;
-struct termios savedMode;
+bool holdsTerminal = false;  // the mode is ours to set: we draw on this terminal
+volatile sig_atomic_t rawOn = 0;
+struct termios savedMode, rawMode;
+std::chrono::steady_clock::time_point startTime;
 std::string pending;           // bytes read but not yet decoded
 std::deque<uint16_t> keys;     // decoded keys not yet read
 bool inputEnded = false;
 bool crSeen = false;
 bool firstKeyTest = true;
 
-void setRaw() {
-    struct termios t = savedMode;
+void makeRawMode() {
+    struct termios& t = rawMode;
+    t = savedMode;
     t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));  // ISIG stays: Ctrl-C works
     t.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | ISTRIP));
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     t.c_cc[VSUSP] = _POSIX_VDISABLE;  // a stopped program would leave the terminal raw
     t.c_cc[VQUIT] = _POSIX_VDISABLE;  // and one ended by Ctrl-\ would too
-    if (tcsetattr(0, TCSANOW, &t) == 0) rawOn = true;
+}
+
+// Only from the foreground: a program in the background that sets the mode is stopped
+// by the shell (SIGTTOU), and the mode is the shell's then anyway.
+void setRaw() {
+    if (!terminalInBackground() && tcsetattr(0, TCSANOW, &rawMode) == 0) rawOn = 1;
+}
+
+// Standard input and output are one terminal.
+bool sameTerminal() {
+    struct stat in, out;
+    return fstat(0, &in) == 0 && fstat(1, &out) == 0 && S_ISCHR(in.st_mode) &&
+           in.st_rdev == out.st_rdev;
 }
 
 // Reads what standard input has now (waiting at most timeoutMs; -1 for ever).
@@ -246,26 +268,48 @@ std::vector<uint16_t> decodeKeys(const unsigned char* bytes, std::size_t n, bool
 }
 
 void keyboardInit() {
+    startTime = std::chrono::steady_clock::now();
     isTty = isatty(0) && tcgetattr(0, &savedMode) == 0;
-    if (isTty) setRaw();
+    // The terminal is put in raw mode only when the program draws on it too. Otherwise
+    // (standard output a pipe or file, TERM=dumb) another program may share it, such as
+    // the pager reading the output: its mode is left alone and keys come as the terminal
+    // delivers them (a line at a time in its normal mode: Esc, then Enter).
+    holdsTerminal = isTty && screenOnTerminal() && sameTerminal();
+    if (holdsTerminal) {
+        makeRawMode();
+        setRaw();
+    }
 }
 
+// tcsetattr(3) only: also called from the signal handler. From the background the mode is
+// not touched: the shell has set its own when it took the terminal.
 void keyboardRestore() {
-    if (rawOn) tcsetattr(0, TCSANOW, &savedMode);
-    rawOn = false;
+    if (rawOn && !terminalInBackground()) tcsetattr(0, TCSANOW, &savedMode);
+    rawOn = 0;
 }
 
 void keyboardResume() {
-    if (isTty && !rawOn) setRaw();
+    if (holdsTerminal && !rawOn) setRaw();
+}
+
+void keyboardContinued() {
+    if (rawOn && !terminalInBackground()) tcsetattr(0, TCSANOW, &rawMode);
 }
 
 bool keyWaiting() {
     if (keys.empty()) {
-        // Keys piped in are typed ahead of the run, but the writer may get them into the
-        // pipe only after the program has started: the first test of a silent pipe gives
-        // them a moment to arrive, so an early Esc check does not miss them.
-        bool waitForTypeAhead = firstKeyTest && !isTty && pending.empty() && !inputEnded;
-        readInput(waitForTypeAhead ? kTypeAheadMs : 0);
+        // Keys piped in are typed ahead of the run, but a writer started with the program
+        // may get them into the pipe only just after it: the first test of a silent pipe
+        // early in the run gives them until kTypeAheadWindow after the start, and returns
+        // as soon as bytes or the end of input arrive. A terminal needs no such wait: keys
+        // typed ahead are in its input queue already.
+        int waitMs = 0;
+        if (firstKeyTest && !isTty && pending.empty() && !inputEnded) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                startTime + kTypeAheadWindow - std::chrono::steady_clock::now());
+            waitMs = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        }
+        readInput(waitMs);
         decodePending();
     }
     firstKeyTest = false;

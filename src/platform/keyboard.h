@@ -6,9 +6,12 @@
 
 namespace plat {
 
-void keyboardInit();        // raw mode when standard input is a terminal
-void keyboardRestore();     // normal terminal mode (exit path, child programs)
-void keyboardResume();      // raw mode again after a child
+// Raw mode when standard input is the terminal the program draws on (standard output)
+// and the program is not in the background; any other terminal's mode is left alone.
+void keyboardInit();
+void keyboardRestore();     // the mode as it was, if raw mode was set (exit path, child programs)
+void keyboardResume();      // raw mode again after a child, if the program had set it
+void keyboardContinued();   // raw mode again after the program was stopped (signal handler)
 bool keyWaiting();          // INT 16h function 1: a key is waiting (never blocks)
 uint16_t readKeyCode();     // INT 16h function 0: character, or scan code * 256; Esc at end of input
 

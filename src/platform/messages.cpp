@@ -2,7 +2,6 @@
 #include "platform/messages.h"
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,7 +11,7 @@
 #include <cstring>
 
 #include "platform/dosfs.h"
-#include "platform/video.h"
+#include "platform/terminal.h"
 
 namespace plat {
 
@@ -24,14 +23,6 @@ char held[kHeldBytes];
 volatile sig_atomic_t heldLength = 0;
 volatile sig_atomic_t droppedCount = 0;
 volatile sig_atomic_t holding = 0;
-
-// Standard output and error on one terminal: the same character device.
-bool stderrOnScreenTerminal() {
-    struct stat out, err;
-    if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
-    return S_ISCHR(out.st_mode) && S_ISCHR(err.st_mode) && out.st_rdev == err.st_rdev &&
-           isatty(STDERR_FILENO);
-}
 
 void appendNumber(char* out, std::size_t& n, long v) {
     char digits[24];
@@ -76,7 +67,7 @@ void noteError(const char* fmt, ...) {
     noteErrorText(line, len);
 }
 
-void messagesBeginRun() { holding = screenOnTerminal() && stderrOnScreenTerminal(); }
+void messagesBeginRun() { holding = terminalIsDrawnOn(STDERR_FILENO); }
 
 bool messagesHeld() { return holding != 0; }
 

@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +16,7 @@
 #include "platform/ports.h"
 #include "platform/settings.h"
 #include "platform/speaker.h"
+#include "platform/terminal.h"
 #include "platform/trace.h"
 #include "platform/video.h"
 
@@ -25,37 +24,29 @@ namespace plat {
 
 namespace {
 
-volatile sig_atomic_t runningChild = 0;
+volatile sig_atomic_t runningChild = 0, childHasOwnGroup = 0;
 
-// Ends a child's process group (and the child, should it share ours) and waits a
-// moment for it to be gone, so that it writes no file after the temporaries are removed.
-void endChild(pid_t child) {
-    kill(-child, SIGKILL);
-    kill(child, SIGKILL);
-    const struct timespec tick = {0, 10 * 1000 * 1000};
-    for (int i = 0; i < 300; ++i) {  // a killed process is gone within milliseconds
-        int status = 0;
-        pid_t w = waitpid(child, &status, WNOHANG);
-        if (w == child || (w < 0 && errno != EINTR)) return;
-        nanosleep(&tick, nullptr);
-    }
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t endSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kEndSignals) sigaddset(&set, sig);
+    return set;
 }
 
 // SIGINT, SIGTERM and SIGHUP end the program at once, as far as it got: text streams are
-// unbuffered, so the report holds everything written. The child is ended and this run's
-// temporaries removed; no tune; the terminal is restored and the held messages written.
-// After a hang-up the terminal may be gone: writes to it fail, none of them waits.
+// unbuffered, so the report holds everything written. No tune; the child is ended first,
+// so nothing writes to the terminal after it is handed back, nor a file after this run's
+// temporaries are removed. The messages held while the screen was drawn follow the
+// hand-back. After a hang-up the terminal may be gone: writes to it fail, none waits.
 // Only async-signal-safe calls here.
 void onSignal(int sig) {
     int code = 128 + sig;
     pid_t child = runningChild;
     if (child > 0) {
-        endChild(child);
-        if (tcgetpgrp(0) == child) {
-            struct sigaction ign = {};
-            ign.sa_handler = SIG_IGN;
-            sigaction(SIGTTOU, &ign, nullptr);
-            tcsetpgrp(0, getpgrp());
+        kill(childHasOwnGroup ? -child : child, SIGKILL);
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
     removeTemporaries();
@@ -69,11 +60,19 @@ void onSignal(int sig) {
     traceLine(line);
     speakerSilence();  // a tone cut short must not keep sounding
     writeScreenDump();
-    // The terminal as it was: its cursor shown (a run keeps it hidden), colours reset.
-    screenSuspend();
-    keyboardRestore();
+    terminalHandBack();
     messagesTerminalReturned();
     _exit(code);
+}
+
+// Continued after a stop (SIGSTOP from outside, or Ctrl-Z while a child had the terminal
+// in its normal mode): the shell has set its own mode meanwhile and may have written
+// over the picture. Raw mode again, and everything drawn again at the next refresh.
+void onContinue(int) {
+    int saved = errno;
+    keyboardContinued();
+    screenRedrawAll();
+    errno = saved;
 }
 
 void reopenStandardDescriptors() {
@@ -90,12 +89,14 @@ void reopenStandardDescriptors() {
 
 }  // namespace
 
-void platformInit() {
+void platformInit(ScreenUse use) {
     reopenStandardDescriptors();
     loadSettings();
-    // Ports before the trace: "hardware" without port access ends the program as a bad
-    // setting does, before any file is touched.
+    // Ports and the terminal's size before the trace: "hardware" without port access and
+    // a menu that cannot be shown end the program as a bad setting does, before any file
+    // is touched.
     portsInit();
+    terminalCheckSize(use);
     messagesBeginRun();
     traceOpen(settings().tracePath.c_str());
     speakerInit();
@@ -104,8 +105,12 @@ void platformInit() {
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
     sa.sa_mask = endSignals();
-    // SIGHUP: the terminal window was closed (or the shell that started us went away).
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+    for (int sig : kEndSignals) sigaction(sig, &sa, nullptr);
+    struct sigaction cont = {};
+    cont.sa_handler = onContinue;
+    cont.sa_flags = SA_RESTART;
+    sigemptyset(&cont.sa_mask);
+    sigaction(SIGCONT, &cont, nullptr);
     // Standard output on a pipe nobody reads any more: a message written there fails, as
     // on a closed descriptor, instead of ending the program half way.
     struct sigaction ignore = {};
@@ -122,24 +127,22 @@ void platformExit(int code) {
     trace("exit %d", code);
     writeScreenDump();
     speakerClose();
-    keyboardRestore();
     std::fflush(nullptr);
+    terminalHandBack();
     messagesTerminalReturned();
     // Left by a step that a fatal stop cut short: gone too, as after a signal.
     removeTemporaries();
     _exit(code);
 }
 
-void setRunningChild(int pid) { runningChild = pid; }
-
-sigset_t endSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    return set;
+void setRunningChild(int pid, bool ownGroup) {
+    // The handler must never see a new pid with the old kind.
+    runningChild = 0;
+    childHasOwnGroup = ownGroup;
+    runningChild = pid;
 }
+
+sigset_t childStartSignals() { return endSignals(); }
 
 EndSignalsHeld::EndSignalsHeld(bool hold) : held_(hold) {
     if (!held_) return;

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/messages.h"
 #include "platform/settings.h"
 
 namespace plat {
@@ -106,6 +106,13 @@ struct Drawn {
 };
 Drawn drawn;
 std::string out;
+// Whether anything was ever drawn (the picture the terminal is left with), and whether the
+// terminal has been handed back since; both read by the signal handler.
+volatile sig_atomic_t everDrawn = 0, handedBack = 0;
+// Set from a signal handler (the program was continued after a stop): draw everything again.
+volatile sig_atomic_t redrawWanted = 0;
+// The terminal's size when it was last found smaller than the screen (0 when never).
+volatile sig_atomic_t croppedCols = 0, croppedRows = 0;
 
 // Whether standard output is a terminal to draw on: asked once, since the screen is
 // refreshed after every text (hundreds of times a run) and the answer does not change.
@@ -193,6 +200,21 @@ void screenRefresh() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col && ws.ws_row) {
         if (ws.ws_col < cols) cols = ws.ws_col;
         if (ws.ws_row < rows) rows = ws.ws_row;
+        if (cols < kColumns || rows < kRows) {
+            croppedCols = ws.ws_col;
+            croppedRows = ws.ws_row;
+        }
+    }
+    // The state below and the bytes on the terminal change together: a signal handler
+    // giving the terminal back never sees one without the other, nor cuts a sequence.
+    sigset_t ends, before;
+    sigemptyset(&ends);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGCONT}) sigaddset(&ends, sig);
+    pthread_sigmask(SIG_BLOCK, &ends, &before);
+    if (redrawWanted) {
+        redrawWanted = 0;
+        drawn.valid = false;
+        drawn.cursorKind = -1;
     }
     if (cols != drawn.cols || rows != drawn.rows) drawn.valid = false;
     out.clear();
@@ -243,11 +265,75 @@ void screenRefresh() {
         drawn.cursorColumn = static_cast<uint8_t>(col);
     }
     writeAll(out.data(), out.size());
+    everDrawn = 1;
+    handedBack = 0;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void screenProbeTerminal() { terminalAnswer = -1; }
 
 bool screenOnTerminal() { return terminalWanted(); }
+
+void screenRedrawAll() { redrawWanted = 1; }
+
+bool screenCropped(int* cols, int* rows) {
+    *cols = croppedCols;
+    *rows = croppedRows;
+    return croppedCols > 0;
+}
+
+namespace {
+
+// A blank cell on the PC screen: a space, NUL or 0xFF on a black background.
+bool blankCell(const uint8_t* cell) {
+    return (cell[0] == ' ' || cell[0] == 0x00 || cell[0] == 0xFF) && (cell[1] & 0x70) == 0;
+}
+
+void appendAsync(char* buf, std::size_t& n, const char* text) {
+    while (*text) buf[n++] = *text++;
+}
+
+void appendNumberAsync(char* buf, std::size_t& n, int v) {
+    char digits[8];
+    int len = 0;
+    do {
+        digits[len++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v && len < 8);
+    while (len) buf[n++] = digits[--len];
+}
+
+}  // namespace
+
+// write(2) and ioctl(2) only: also called from the signal handler.
+void screenHandBack() {
+    if (!everDrawn || handedBack) return;
+    handedBack = 1;
+    int termRows = drawn.rows;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row) termRows = ws.ws_row;
+    // The line after the last one that shows anything: the blank rows under a window are
+    // where the shell goes on, and only a picture that reaches the bottom scrolls.
+    int shownRows = drawn.rows < termRows ? drawn.rows : termRows;
+    int last = -1;
+    for (int r = 0; r < shownRows; ++r)
+        for (int c = 0; c < drawn.cols && last < r; ++c)
+            if (!blankCell(drawn.cells + (r * kColumns + c) * 2)) last = r;
+    char buf[64];
+    std::size_t n = 0;
+    appendAsync(buf, n, "\x1b[0m\x1b[?25h\x1b[0 q\x1b[");
+    if (last + 1 < termRows) {
+        appendNumberAsync(buf, n, last + 2);
+        appendAsync(buf, n, ";1H");
+    } else {
+        appendNumberAsync(buf, n, termRows);
+        appendAsync(buf, n, ";1H\r\n");
+    }
+    appendAsync(buf, n, "\x1b[J");  // what stood below the picture before the run
+    writeAll(buf, n);
+    drawn.valid = false;
+    drawn.cursorKind = -1;
+}
 
 // Also called from the signal handler: it only writes(2), and nothing when nothing has been
 // drawn since the last call (the terminal is as it was).
@@ -269,17 +355,11 @@ void writeScreenDump() {
         ok = plat::writeAll(fd, reinterpret_cast<const char*>(screen.bytes), kScreenBytes);  // write(2) only
         ok = ::close(fd) == 0 && ok;
     }
-    if (!ok) {  // the user asked for the image: say that there is none (signal-safe here too)
+    if (!ok) {  // the user asked for the image: say that there is none (write(2) only here too)
         static const char head[] = "vrldiag: VRLDIAG_SCREEN_DUMP: cannot write ";
-        char line[sizeof head + 4096];
-        std::size_t n = sizeof head - 1;
-        std::memcpy(line, head, n);
-        const std::size_t room = sizeof line - n - 1;
-        const std::size_t take = path.size() < room ? path.size() : room;
-        std::memcpy(line + n, path.data(), take);
-        n += take;
-        line[n++] = '\n';
-        noteErrorText(line, n);
+        plat::writeAll(STDERR_FILENO, head, sizeof head - 1);
+        plat::writeAll(STDERR_FILENO, path.data(), path.size());
+        plat::writeAll(STDERR_FILENO, "\n", 1);
     }
 }
 

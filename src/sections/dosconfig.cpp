@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/state.h"
-#include "fatal/fatal.h"
 #include "platform/cleanup.h"
 #include "platform/dosfs.h"
 #include "platform/interpreter.h"
@@ -38,43 +36,32 @@ std::string dosJoin(const std::string& dir, const char* name) {
 
 std::string dashes(std::size_t n) { return std::string(n, '-'); }
 
-// Opens the report for a step or ends the program with the step's message.
-void openReportFor(const char* what) {
-    if (!openReportAppend())
-        fatalError("Error re-opening GP file for %s: %s.", what, reportFileName);
-}
-
 // Writes a heading and appends one file of the installation directory.
-void appendHere(const char* name, const std::string& heading, const std::string& command) {
-    openReportFor(name);
-    if (fileExists(name)) {
-        std::fputs(heading.c_str(), reportFile);
-        closeReport();
-        run(command);
-    } else {
-        closeReport();
-    }
+void appendHere(Report& report, const char* name, const std::string& heading) {
+    report.reopenOrStop(ReopenFailure::ForFile, name);
+    if (fileExists(name))
+        report.appendFile(heading, name, NullRedirect::Spaced);
+    else
+        report.close();
 }
 
-void appendBatchFiles() {
+void appendBatchFiles(Report& report, const Installation& installation) {
     static const char* const serverNames[7] = {"QXSCLEAN.BAT", "QXSEVT1.BAT", "QXSEVT2.BAT",
                                                "QXSEVT3.BAT",  "QXSEVT4.BAT", "QXSUP.BAT",
                                                "QXSDN.BAT"};
     static const char* const hostNames[7] = {"BBSCLEAN.BAT", "BBSEVT1.BAT", "BBSEVT2.BAT",
                                              "BBSEVT3.BAT",  "BBSEVT4.BAT", "BBSUP.BAT",
                                              "BBSDN.BAT"};
-    const char* const* names =
-        (installationKind == 3 || installationKind == 4) ? serverNames : hostNames;
-    if (!openReportAppend()) fatalError("Error re-opening diag file: %s.", reportFileName);
+    const char* const* names = installation.isServer() ? serverNames : hostNames;
+    report.reopenOrStop(ReopenFailure::DiagFile);
     for (int i = 0; i < 7; ++i) {
         if (!fileExists(names[i])) continue;
-        std::fprintf(reportFile, "\n\n%s\n%s\n", names[i], dashes(std::strlen(names[i])).c_str());
-        closeReport();
-        run(SPR("copy /b VRLDIAG.TXT + %s %s", names[i], ">nul"));
+        report.appendFile(std::string("\n\n") + names[i] + "\n" + dashes(std::strlen(names[i])) + "\n",
+                          names[i], NullRedirect::Tight);
         // The next step's open reports a report that cannot be opened.
-        if (!openReportAppend()) return;
+        if (!report.openAppend()) return;
     }
-    closeReport();
+    report.close();
 }
 
 // Host path of a DOS directory or file; empty when it does not resolve.
@@ -142,8 +129,8 @@ Placement placeCopy(const std::string& sourceDir, const char* name, const char* 
 
 // Appends a file found in sourceDir (the current directory of the boot drive) and
 // returns to the installation directory.
-void appendCopied(const std::string& sourceDir, const char* name, const char* extension,
-                  const std::string& heading, bool netConfig) {
+void appendCopied(Report& report, const std::string& sourceDir, const char* name,
+                  const char* extension, const std::string& heading, bool netConfig) {
     Placement p = placeCopy(sourceDir, name, extension);
     if (!p.ok) {
         backToInstallation();
@@ -154,14 +141,8 @@ void appendCopied(const std::string& sourceDir, const char* name, const char* ex
     if (!p.copyCommand.empty()) run(p.copyCommand);
     backToInstallation();
     if (!p.copyHere.empty()) run(p.copyHere);
-    if (netConfig) {
-        if (!openReportAppend()) fatalError("Error re-opening GP file NET.CFG: %s.", reportFileName);
-    } else {
-        openReportFor(name);
-    }
-    std::fputs(heading.c_str(), reportFile);
-    closeReport();
-    run("copy /b VRLDIAG.TXT + " + p.appendName + " >nul");
+    report.appendStep(netConfig ? ReopenFailure::NetConfig : ReopenFailure::ForFile, name, heading,
+                      p.appendName, NullRedirect::Tight);
     if (!p.deleteCommand.empty()) run(p.deleteCommand);
 }
 
@@ -187,7 +168,7 @@ int findBootDrive() {
     return drive;
 }
 
-void logMemOutput() {
+void logMemOutput(Report& report) {
     static const char* const memDirs[4] = {"C:\\DOS", "C:\\WINDOWS\\COMMAND",
                                            "C:\\WINNT35\\SYSTEM32", "C:\\WINNT\\SYSTEM32"};
     const char* chosen = nullptr;
@@ -203,20 +184,17 @@ void logMemOutput() {
             plat::TemporaryName made(out);  // lives until the del below (or any exit)
             run(std::string(chosen) + "\\mem /d > " + out);
             if (fileExists(clash ? out.c_str() : "TEMP.TXT")) {
-                openReportFor("MEM /D");
-                std::fputs("\nOutput of MEM /d\n----------------\n", reportFile);
-                closeReport();
-                run(clash ? "copy /b VRLDIAG.TXT + " + out + " >nul"
-                          : std::string("copy /b VRLDIAG.TXT + TEMP.TXT >nul"));
+                report.appendStep(ReopenFailure::ForFile, "MEM /D", "\nOutput of MEM /d\n----------------\n",
+                                  clash ? out : std::string("TEMP.TXT"), NullRedirect::Tight);
                 run("del " + out);
                 return;
             }
         }
     }
     backToInstallation();
-    openReportFor("MEM /D");
-    std::fputs("\nCould not log MEM output.\n", reportFile);
-    closeReport();
+    report.reopenOrStop(ReopenFailure::ForFile, "MEM /D");
+    report.put("\nCould not log MEM output.\n");
+    report.close();
 }
 
 bool enterBootDirectory(const char* dir) {
@@ -225,43 +203,42 @@ bool enterBootDirectory(const char* dir) {
 
 std::string bootRoot() { return std::string(1, static_cast<char>('A' + bootDrive)) + ":\\"; }
 
-void appendStartupFile(const char* name, const char* extension, const char* heading) {
+void appendStartupFile(Report& report, const char* name, const char* extension, const char* heading) {
     if (enterBootDirectory("\\") && fileExists(name))
-        appendCopied(bootRoot(), name, extension, heading, false);
+        appendCopied(report, bootRoot(), name, extension, heading, false);
     backToInstallation();
 }
 
-void appendNetConfigs() {
+void appendNetConfigs(Report& report) {
     static const char* const netDirs[7] = {"C:\\",    "C:\\NWCLIENT", "C:\\NWLITE", "C:\\NETWORK",
                                            "C:\\NET", "C:\\LAN",      "C:\\NOVELL"};
     for (const char* dir : netDirs) {
         if (!enterBootDirectory(dir) || !fileExists(dosJoin(dir, "NET.CFG").c_str())) continue;
         std::string title = std::string("NET.CFG (") + dir + ")";
-        appendCopied(dir, "NET.CFG", "CFG", "\n\n" + title + "\n" + dashes(title.size()) + "\n\n",
+        appendCopied(report, dir, "NET.CFG", "CFG", "\n\n" + title + "\n" + dashes(title.size()) + "\n\n",
                      true);
     }
 }
 
 }  // namespace
 
-void writeDosConfiguration() {
-    appendBatchFiles();
-    appendHere(serverConfigFile, std::string("\n\n") + serverConfigFile + "\n----------\n",
-               SPR("copy /b VRLDIAG.TXT + %s > nul", serverConfigFile));
-    if (!fileExists("QXSERVER.OUT"))
-        appendHere("MODULE.LOG", "\n\nMODULE.LOG\n----------\n\n",
-                   "copy /b VRLDIAG.TXT + MODULE.LOG > nul");
-    appendHere("QXSERVER.OUT", "\n\nQXSERVER.OUT\n------------\n\n",
-               "copy /b VRLDIAG.TXT + QXSERVER.OUT > nul");
-    appendHere("STATE.LOG", "\n\nSTATE.LOG\n---------\n\n", "copy /b VRLDIAG.TXT + STATE.LOG > nul");
+void writeDosConfiguration(Report& report, const Installation& installation) {
+    appendBatchFiles(report, installation);
+    const char* config = installation.serverConfigFile;
+    // Ten dashes whatever the name's length, and no empty line after them: the report
+    // keeps this heading on purpose.
+    appendHere(report, config, std::string("\n\n") + config + "\n----------\n");
+    if (!fileExists("QXSERVER.OUT")) appendHere(report, "MODULE.LOG", "\n\nMODULE.LOG\n----------\n\n");
+    appendHere(report, "QXSERVER.OUT", "\n\nQXSERVER.OUT\n------------\n\n");
+    appendHere(report, "STATE.LOG", "\n\nSTATE.LOG\n---------\n\n");
 
     installDrive = plat::currentDrive();
     plat::currentDirectory(installDrive, installDir, sizeof installDir);
     bootDrive = findBootDrive();
-    logMemOutput();
-    appendStartupFile("AUTOEXEC.BAT", "BAT", "\n\nAUTOEXEC.BAT\n------------\n\n");
-    appendStartupFile("CONFIG.SYS", "SYS", "\n\nCONFIG.SYS\n----------\n\n");
-    appendNetConfigs();
+    logMemOutput(report);
+    appendStartupFile(report, "AUTOEXEC.BAT", "BAT", "\n\nAUTOEXEC.BAT\n------------\n\n");
+    appendStartupFile(report, "CONFIG.SYS", "SYS", "\n\nCONFIG.SYS\n----------\n\n");
+    appendNetConfigs(report);
     backToInstallation();
 }
 
@@ -306,36 +283,32 @@ bool isPlainScriptName(const char* name) {
     trimmedName(name, plain);
     // isValid83 admits only name characters and one point: no drive, path, wildcard,
     // blank or command character (< > | + ; , = ") can pass it.
-    return plat::isValid83(plain) && !sameText(plain, "VRLDIAG.TXT") && !isDeviceName(plain);
+    return plat::isValid83(plain) && !sameText(plain, Report::kFileName) && !isDeviceName(plain);
 }
 
-void appendScriptAndLog(const char* scriptName) {
+void appendScriptAndLog(Report& report, const char* scriptName) {
     char name[201] = "";
     if (scriptName) trimmedName(scriptName, name);
-    closeReport();
-    openReportFor("VRLSLISP.SCR");
+    report.close();
+    report.reopenOrStop(ReopenFailure::ForFile, "VRLSLISP.SCR");
     if (name[0] && !isPlainScriptName(name)) {
-        std::fprintf(reportFile, "\n\nScript file name not valid: %s\n", scriptName);
-        closeReport();
+        report.print("\n\nScript file name not valid: %s\n", scriptName);
+        report.close();
     } else if (name[0] && fileExists(name)) {
         if (insideCurrentDirectory(name)) {
-            std::fprintf(reportFile, "\n\n%s\n-----------\n", name);
-            closeReport();
-            run(SPR("copy /b VRLDIAG.TXT + %s %s", name, ">nul"));
+            report.appendFile(std::string("\n\n") + name + "\n-----------\n", name, NullRedirect::Tight);
         } else {
-            std::fprintf(reportFile, "\n\nScript file name not valid: %s\n", scriptName);
-            closeReport();
+            report.print("\n\nScript file name not valid: %s\n", scriptName);
+            report.close();
         }
     } else {
-        closeReport();
+        report.close();
     }
-    openReportFor("VRLSLISP.LOG");
+    report.reopenOrStop(ReopenFailure::ForFile, "VRLSLISP.LOG");
     if (fileExists("VRLSLISP.LOG")) {
-        std::fputs("\n\nVRLSLISP.LOG\n-----------\n\n", reportFile);
-        closeReport();
-        run("copy /b VRLDIAG.TXT + VRLSLISP.LOG > nul");
+        report.appendFile("\n\nVRLSLISP.LOG\n-----------\n\n", "VRLSLISP.LOG", NullRedirect::Spaced);
         // The internet section goes on writing: a report that cannot be opened again
         // ends the run as every other failed re-open does.
-        openReportFor("VRLSLISP.LOG");
+        report.reopenOrStop(ReopenFailure::ForFile, "VRLSLISP.LOG");
     }
 }

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/state.h"
 #include "fatal/fatal.h"
 #include "sections/sections.h"
 #include "support/files.h"
@@ -39,10 +38,10 @@ void baseName(const char* name, char* out /*13*/) {
 
 }  // namespace
 
-void writeDuplicateModules() {
-    if (!openReportAppend()) return;
-    std::fputs("\n\nDuplicate .MDFs and .DMDs", reportFile);
-    std::fputs("\n-------------------------", reportFile);
+void writeDuplicateModules(Report& report) {
+    if (!report.openAppend()) return;
+    report.put("\n\nDuplicate .MDFs and .DMDs");
+    report.put("\n-------------------------");
     int16_t mdfCount = countMatches("*.MDF");
     int16_t dmdCount = countMatches("*.DMD");
     // The table is one block of at most 64K, as the allocator gives; more module files
@@ -61,16 +60,16 @@ void writeDuplicateModules() {
         for (int16_t j = 0; j < dmdCount && table[j].dmd[0]; ++j) {
             baseName(table[j].dmd, dmdBase);
             if (sameText(mdfBase, dmdBase)) {
-                std::fprintf(reportFile, "\nBoth .MDF and .DMD are present for: %s", mdfBase);
+                report.print("\nBoth .MDF and .DMD are present for: %s", mdfBase);
                 duplicate = true;
             }
         }
     }
     freeBlock(table);
+    // "We recommended" (sic): the report keeps the wording on purpose.
     if (duplicate)
-        std::fputs("\n\nNOTE: We recommended you delete the duplicate .DMD(s) or .MDF(s)",
-                   reportFile);
+        report.put("\n\nNOTE: We recommended you delete the duplicate .DMD(s) or .MDF(s)");
     else
-        std::fputs("\nNo duplicates found.", reportFile);
-    closeReport();
+        report.put("\nNo duplicates found.");
+    report.close();
 }

@@ -2,7 +2,6 @@
 // channel groups that run on them.
 #include <cstdio>
 
-#include "driver/state.h"
 #include "sections/sections.h"
 #include "support/options.h"
 #include "support/text.h"
@@ -21,23 +20,25 @@ bool isYes(const char* value) { return value && sameText(value, "YES"); }
 
 }  // namespace
 
-void writeEquinoxSettings() {
-    std::fprintf(reportFile, "\n\nEquinox Settings\n----------------\n\n");
-    std::fprintf(reportFile, "Equinox memory address: %s\n\n", orNull(findOption(equinoxFile, "EQXMEM")));
-    // The board marks (35-42) and the group marks (39-54) overlap on 39-42.
+void writeEquinoxSettings(Report& report, ProgressWindow& progress) {
+    report.print("\n\nEquinox Settings\n----------------\n\n");
+    report.print("Equinox memory address: %s\n\n", orNull(findOption(equinoxFile, "EQXMEM")));
+    // The marks go on the hardware setup's bar from its last mark: the board marks
+    // (columns 35-42) and the group marks (39-54) overlap on 39-42.
+    constexpr int kBoardMarks = kHardwareSetupMarks - 1, kGroupMarks = kBoardMarks + 4;
     for (int n = 1; n <= 8; ++n) {
-        progressMark(35 + (n - 1));
+        progress.mark(kBoardMarks + (n - 1));
         if (isYes(equinoxOption("EQXBRD", n))) {
-            std::fprintf(reportFile, "Equinox board %02d is being used\n\n", n);
-            std::fprintf(reportFile, "               Address: %s\n\n", orNull(equinoxOption("EQXADR", n)));
+            report.print("Equinox board %02d is being used\n\n", n);
+            report.print("               Address: %s\n\n", orNull(equinoxOption("EQXADR", n)));
         }
     }
     for (int n = 1; n <= 16; ++n) {
-        progressMark(39 + (n - 1));
+        progress.mark(kGroupMarks + (n - 1));
         if (isYes(equinoxOption("EQXGP", n))) {
-            std::fprintf(reportFile, "Channel group %02d is using Equinox.\n\n", n);
-            std::fprintf(reportFile, "         Equinox board: %s\n", orNull(equinoxOption("EQXBD", n)));
-            std::fprintf(reportFile, "         Starting port: %s\n\n", orNull(equinoxOption("EQXPT", n)));
+            report.print("Channel group %02d is using Equinox.\n\n", n);
+            report.print("         Equinox board: %s\n", orNull(equinoxOption("EQXBD", n)));
+            report.print("         Starting port: %s\n\n", orNull(equinoxOption("EQXPT", n)));
         }
     }
 }

@@ -2,88 +2,90 @@
 // records that the port probing works from.
 #include <cstdio>
 
-#include "driver/state.h"
 #include "sections/sections.h"
 #include "support/options.h"
 #include "support/text.h"
 
-ChannelGroup* channelGroups = nullptr;
-int16_t channelGroupCount = 0;
-int16_t equinoxFlag = 0;
-
 namespace {
 
+// What the steps of one hardware setup write to and read from.
+struct Setup {
+    Report& report;
+    const Installation& installation;
+    HardwareFacts& hardware;
+};
+
 // The option of a setting for group n: its prefix followed by n in decimal.
-const char* groupOption(const char* prefix, int n) {
+const char* groupOption(const Setup& s, const char* prefix, int n) {
     static char name[16];
     std::snprintf(name, sizeof name, "%s%d", prefix, n);
-    return findOption(mainOptionFile, name);
+    return findOption(s.installation.mainOptionFile, name);
 }
 
 // One value line: the label comes with the format; the value is looked up for group n.
-void valueLine(const char* format, const char* prefix, int n) {
-    std::fprintf(reportFile, format, orNull(groupOption(prefix, n)));
+void valueLine(const Setup& s, const char* format, const char* prefix, int n) {
+    s.report.print(format, orNull(groupOption(s, prefix, n)));
 }
 
-void startAndNumber(int n) {
-    valueLine("              Start: %s\n", "START", n);
-    valueLine("             Number: %s\n", "NUMBR", n);
+void startAndNumber(const Setup& s, int n) {
+    valueLine(s, "              Start: %s\n", "START", n);
+    valueLine(s, "             Number: %s\n", "NUMBR", n);
 }
 
-void serialBlock(int n, const char* heading) {
-    std::fprintf(reportFile, heading, n);
-    ChannelGroup& rec = channelGroups[channelGroupCount];
+void serialBlock(const Setup& s, int n, const char* heading) {
+    s.report.print(heading, n);
+    ChannelGroup& rec = s.hardware.groups[s.hardware.groupCount];
     rec.group = static_cast<int16_t>(n);
-    valueLine("              Start: %s\n", "START", n);
-    const char* number = groupOption("NUMBR", n);
-    std::fprintf(reportFile, "             Number: %s\n", orNull(number));
+    valueLine(s, "              Start: %s\n", "START", n);
+    const char* number = groupOption(s, "NUMBR", n);
+    s.report.print("             Number: %s\n", orNull(number));
     rec.channels = decimalValue(number);
-    const char* address = groupOption("ADDR", n);
-    if (installationKind != 3) std::fprintf(reportFile, "            Address: %s\n", orNull(address));
+    const char* address = groupOption(s, "ADDR", n);
+    if (!s.installation.isNtServer()) s.report.print("            Address: %s\n", orNull(address));
     rec.basePort = parseHexAddress(address);
-    valueLine("               Baud: %s\n", "BAUD", n);
-    valueLine("               Lock: %s\n", "LOCK", n);
-    valueLine("             Duplex: %s\n", "DUPLX", n);
-    const char* type = groupOption("HTYPE", n);
-    if (installationKind != 3) std::fprintf(reportFile, "      Hardware type: %s\n", orNull(type));
+    valueLine(s, "               Baud: %s\n", "BAUD", n);
+    valueLine(s, "               Lock: %s\n", "LOCK", n);
+    valueLine(s, "             Duplex: %s\n", "DUPLX", n);
+    const char* type = groupOption(s, "HTYPE", n);
+    if (!s.installation.isNtServer()) s.report.print("      Hardware type: %s\n", orNull(type));
     bool multi = type && sameText(type, "MULTI");
     bool single = type && sameText(type, "SINGLE");
     bool equinox = type && sameText(type, "EQXSST");
     if (!multi && !single) rec.unprobed = 1;   // not probed by the port sections
-    if (equinox) equinoxFlag = 1;
+    if (equinox) s.hardware.equinox = 1;
     if (multi) {
-        const char* offset = groupOption("CHOFF", n);
+        const char* offset = groupOption(s, "CHOFF", n);
         rec.channelOffset = parseHexAddress(offset);
-        std::fprintf(reportFile, "     Channel offset: %s\n", orNull(offset));
+        s.report.print("     Channel offset: %s\n", orNull(offset));
     }
-    valueLine("        Init string: %s\n", "INIT", n);
-    if (installationKind == 3) valueLine("        Device Name: %s\n", "DEVNAM", n);
-    ++channelGroupCount;
+    valueLine(s, "        Init string: %s\n", "INIT", n);
+    if (s.installation.isNtServer()) valueLine(s, "        Device Name: %s\n", "DEVNAM", n);
+    ++s.hardware.groupCount;
 }
 
-void lanBlock(int n) {
-    std::fprintf(reportFile, "\nChannel group %02d is: LAN\n", n);
-    const char* lanType = groupOption("LANTYP", n);
-    std::fprintf(reportFile, "           LAN type: %s\n", orNull(lanType));
+void lanBlock(const Setup& s, int n) {
+    s.report.print("\nChannel group %02d is: LAN\n", n);
+    const char* lanType = groupOption(s, "LANTYP", n);
+    s.report.print("           LAN type: %s\n", orNull(lanType));
     bool ipxd = lanType && sameText(lanType, "IPXD");
     bool sap = lanType && (sameText(lanType, "SPX") || sameText(lanType, "IPXV"));
-    startAndNumber(n);
-    if (ipxd) valueLine("      IPX addresses: %s\n", "IPXADDR", n);
-    if (sap) valueLine("             SAP ID: %s\n", "SAPNAM", n);
-    valueLine("               ECBs: %s\n", "NUMECB", n);
+    startAndNumber(s, n);
+    if (ipxd) valueLine(s, "      IPX addresses: %s\n", "IPXADDR", n);
+    if (sap) valueLine(s, "             SAP ID: %s\n", "SAPNAM", n);
+    valueLine(s, "               ECBs: %s\n", "NUMECB", n);
 }
 
-void x25Block(int n) {
+void x25Block(const Setup& s, int n) {
     static const struct { const char* format; const char* prefix; } lines[] = {
         {"               Card: %s\n", "CARD"},  {"               Line: %s\n", "LINE"},
         {"                LCN: %s\n", "LCN"},   {"               echo: %s\n", "ECHO"},
         {"              x3par: %s\n", "X3PAR"}, {"              x3mor: %s\n", "X3MOR"},
         {"              kCHAR: %s\n", "KCHAR"}, {"               kpak: %s\n", "KPAK"},
-        {"               kdec: %s\n", "KSEC"},
+        {"               kdec: %s\n", "KSEC"},  // the report keeps this label for KSEC on purpose
     };
-    std::fprintf(reportFile, "\nChannel group %02d is: X.25\n", n);
-    startAndNumber(n);
-    for (const auto& line : lines) valueLine(line.format, line.prefix, n);
+    s.report.print("\nChannel group %02d is: X.25\n", n);
+    startAndNumber(s, n);
+    for (const auto& line : lines) valueLine(s, line.format, line.prefix, n);
 }
 
 enum GroupType { T_NONE, T_MODEM, T_LAN, T_TCPIP, T_SERIAL, T_X25, T_UNKNOWN };
@@ -132,24 +134,26 @@ int16_t decimalValue(const char* text) {
     return static_cast<int16_t>(value);
 }
 
-void writeHardwareSetup() {
-    std::fprintf(reportFile, "\nHardware Setup\n--------------\n");
-    channelGroupCount = 0;
-    for (int n = 1; n <= 16; ++n) {
-        progressMark(20 + (n - 1));
-        const char* value = groupOption("GROUP", n);
-        if (!value) std::fprintf(reportFile, "\nChannel group %02d cannot be found!\n", n);
+void writeHardwareSetup(Report& report, ProgressWindow& progress, const Installation& installation,
+                        HardwareFacts& hardware) {
+    const Setup s{report, installation, hardware};
+    report.print("\nHardware Setup\n--------------\n");
+    hardware.groupCount = 0;
+    for (int n = 1; n <= HardwareFacts::kMaxGroups; ++n) {
+        progress.mark(n - 1);
+        const char* value = groupOption(s, "GROUP", n);
+        if (!value) s.report.print("\nChannel group %02d cannot be found!\n", n);
         switch (groupType(value)) {
-            case T_NONE: std::fprintf(reportFile, "\nChannel group %02d is: <NONE>\n", n); break;
-            case T_MODEM: serialBlock(n, "\nChannel group %02d is: MODEM\n"); break;
-            case T_SERIAL: serialBlock(n, "\nChannel group %02d is: SERIAL\n"); break;
-            case T_LAN: lanBlock(n); break;
+            case T_NONE: s.report.print("\nChannel group %02d is: <NONE>\n", n); break;
+            case T_MODEM: serialBlock(s, n, "\nChannel group %02d is: MODEM\n"); break;
+            case T_SERIAL: serialBlock(s, n, "\nChannel group %02d is: SERIAL\n"); break;
+            case T_LAN: lanBlock(s, n); break;
             case T_TCPIP:
-                std::fprintf(reportFile, "\nChannel group %02d is: TCP/IP\n", n);
-                startAndNumber(n);
+                s.report.print("\nChannel group %02d is: TCP/IP\n", n);
+                startAndNumber(s, n);
                 break;
-            case T_X25: x25Block(n); break;
-            case T_UNKNOWN: std::fprintf(reportFile, "\nChannel group %02d is: <Unknown>\n", n); break;
+            case T_X25: x25Block(s, n); break;
+            case T_UNKNOWN: s.report.print("\nChannel group %02d is: <Unknown>\n", n); break;
         }
     }
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "driver/state.h"
 #include "platform/ports.h"
 #include "sections/sections.h"
 
@@ -32,17 +31,17 @@ bool fifoWorks(uint16_t port) {
     return iir == 0xC1 || iir == 0xD1;
 }
 
-bool notApplicableOnNt() {
-    if (installationKind != 3) return false;
-    std::fprintf(reportFile, "\nNot applicable on an NT system.\n\n");
+bool notApplicableOnNt(Report& report, const Installation& installation) {
+    if (!installation.isNtServer()) return false;
+    report.print("\nNot applicable on an NT system.\n\n");
     return true;
 }
 
 // The announcement is written between the line status read and the FIFO test.
-void probeAndReport(uint16_t port, const char* fifoNote) {
+void probeAndReport(Report& report, uint16_t port, const char* fifoNote) {
     if (!uartPresent(port)) return;
-    std::fprintf(reportFile, "\nUART detected at %04X -", static_cast<unsigned>(port));
-    std::fprintf(reportFile, "%s", fifoWorks(port) ? fifoNote : "\tNon-16550.");
+    report.print("\nUART detected at %04X -", static_cast<unsigned>(port));
+    report.print("%s", fifoWorks(port) ? fifoNote : "\tNon-16550.");
 }
 
 const uint16_t standardPorts[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
@@ -56,6 +55,7 @@ struct PortLists {
         for (uint16_t p = 0x200; p <= 0x278; p += 8) first[n++] = p;
         for (uint16_t p : std::initializer_list<uint16_t>{0x2C0, 0x2C8, 0x2D0, 0x2D8, 0x280, 0x288, 0x290, 0x298}) first[n++] = p;
         for (uint16_t p = 0x300; p <= 0x388; p += 8) first[n++] = p;
+        // 0x388 and 0x3A0 come twice: the report keeps the repeated probes on purpose.
         for (uint16_t p : std::initializer_list<uint16_t>{0x388, 0x390, 0x398, 0x3A0, 0x3A8, 0x3E0, 0x2E0, 0x3A0}) first[n++] = p;
         n = 0;
         for (uint16_t low : std::initializer_list<uint16_t>{0x40, 0x50, 0x60, 0x70})
@@ -72,46 +72,46 @@ struct PortLists {
 }  // namespace
 
 UartResult probeUart(uint16_t port) {
-    if (!uartPresent(port)) return NO_UART;
-    return fifoWorks(port) ? UART_16550 : UART_OTHER;
+    if (!uartPresent(port)) return UartResult::None;
+    return fifoWorks(port) ? UartResult::Uart16550 : UartResult::Other;
 }
 
-void writeStandardPorts() {
-    std::fprintf(reportFile, "\n\nStandard ports on system\n------------------------\n");
-    if (notApplicableOnNt()) return;
-    for (uint16_t p : standardPorts) probeAndReport(p, "\t16550 detected");
-    std::fprintf(reportFile, "\n\n");
+void writeStandardPorts(Report& report, const Installation& installation) {
+    report.print("\n\nStandard ports on system\n------------------------\n");
+    if (notApplicableOnNt(report, installation)) return;
+    for (uint16_t p : standardPorts) probeAndReport(report, p, "\t16550 detected");
+    report.print("\n\n");
 }
 
-void writeAllPorts() {
+void writeAllPorts(Report& report, const Installation& installation) {
     static const PortLists lists;
-    std::fprintf(reportFile, "\n\nPorts on system\n----------------\n");
-    if (notApplicableOnNt()) return;
-    for (uint16_t p : lists.first) probeAndReport(p, "\t16550 detected");
-    for (uint16_t p : lists.second) probeAndReport(p, "\t16550 detected.");
-    std::fprintf(reportFile, "\n\n");
+    report.print("\n\nPorts on system\n----------------\n");
+    if (notApplicableOnNt(report, installation)) return;
+    for (uint16_t p : lists.first) probeAndReport(report, p, "\t16550 detected");
+    for (uint16_t p : lists.second) probeAndReport(report, p, "\t16550 detected.");
+    report.print("\n\n");
 }
 
-void writeSetupPorts() {
-    std::fprintf(reportFile, "\n\nPorts defined in hardware setup\n");
-    std::fprintf(reportFile, "-------------------------------\n");
-    if (notApplicableOnNt()) return;
-    for (int i = 0; i < channelGroupCount && i < 16; ++i) {
-        const ChannelGroup& rec = channelGroups[i];
+void writeSetupPorts(Report& report, const Installation& installation, const HardwareFacts& hardware) {
+    report.print("\n\nPorts defined in hardware setup\n");
+    report.print("-------------------------------\n");
+    if (notApplicableOnNt(report, installation)) return;
+    for (int i = 0; i < hardware.groupCount && i < HardwareFacts::kMaxGroups; ++i) {
+        const ChannelGroup& rec = hardware.groups[i];
         if (rec.unprobed != 0) continue;
-        std::fprintf(reportFile, "\n\nChannel group %d\n---------------\n", static_cast<int>(rec.group));
+        report.print("\n\nChannel group %d\n---------------\n", static_cast<int>(rec.group));
         for (int c = 0; c < rec.channels; ++c) {
             // 16-bit port arithmetic: the address wraps at 65536.
             uint32_t step = static_cast<uint32_t>(c) * static_cast<uint16_t>(rec.channelOffset);
             uint16_t p = static_cast<uint16_t>(static_cast<uint16_t>(rec.basePort) + step);
             if (uartPresent(p)) {
-                std::fprintf(reportFile, "\nUART detected at %04X -", static_cast<unsigned>(p));
-                std::fprintf(reportFile, "%s", fifoWorks(p) ? "\t16550 UART type." : "\tNon-16550 UART type.");
+                report.print("\nUART detected at %04X -", static_cast<unsigned>(p));
+                report.print("%s", fifoWorks(p) ? "\t16550 UART type." : "\tNon-16550 UART type.");
             } else {
-                std::fprintf(reportFile, "\nUART not detected at %04X, ", static_cast<unsigned>(p));
-                std::fprintf(reportFile, "but defined.");
+                report.print("\nUART not detected at %04X, ", static_cast<unsigned>(p));
+                report.print("but defined.");
             }
         }
     }
-    std::fprintf(reportFile, "\n\n");
+    report.print("\n\n");
 }

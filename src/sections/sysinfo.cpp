@@ -7,7 +7,6 @@
 
 #include <sys/stat.h>
 
-#include "driver/state.h"
 #include "fatal/fatal.h"
 #include "platform/cleanup.h"
 #include "platform/dosfs.h"
@@ -108,28 +107,28 @@ char* printablePrefix(char* text) {
     return text;
 }
 
-void writeSoftwareVersion() {
+void writeSoftwareVersion(Report& report) {
     if (!fileExists(kernelLibrary)) return;
     FILE* f = plat::dosOpen(kernelLibrary, "at");
     if (!f) return;
     uint16_t date = 0, time = 0;
     // The software version is carried by the time of day of the file's stamp.
     if (plat::dosFileTime(f, &date, &time))
-        std::fprintf(reportFile, "   Software Version: %u.%02u\n", static_cast<unsigned>(time >> 11),
+        report.print("   Software Version: %u.%02u\n", static_cast<unsigned>(time >> 11),
                      static_cast<unsigned>((time >> 5) & 0x3F));
     std::fclose(f);
 }
 
-void writeSystemInformation() {
+void writeSystemInformation(Report& report, const Installation& installation) {
     copyBounded(registrationNumber, GETRNO(), sizeof registrationNumber);
-    const char* systemName = findOptionText(mainOptionFile, "BBSTTL", 43);
+    const char* systemName = findOptionText(installation.mainOptionFile, "BBSTTL", 43);
     readOsVersion();
-    std::fprintf(reportFile, "\n\nSystem Information\n------------------\n\n");
-    std::fprintf(reportFile, "        System Name: %s\n", orNull(systemName));
-    std::fprintf(reportFile, "Registration Number: %s\n", registrationNumber);
-    writeSoftwareVersion();
-    std::fprintf(reportFile, "         OS Version: %s\n", printablePrefix(osVersionText));
-    std::fprintf(reportFile, "               Date: %s\n", dateText(packedDateNow()));
-    std::fprintf(reportFile, "               Time: %s\n", timeText(packedTimeNow()));
-    std::fprintf(reportFile, "               Path: %s\n", orNull(std::getenv("PATH")));
+    report.print("\n\nSystem Information\n------------------\n\n");
+    report.print("        System Name: %s\n", orNull(systemName));
+    report.print("Registration Number: %s\n", registrationNumber);
+    writeSoftwareVersion(report);
+    report.print("         OS Version: %s\n", printablePrefix(osVersionText));
+    report.print("               Date: %s\n", dateText(packedDateNow()));
+    report.print("               Time: %s\n", timeText(packedTimeNow()));
+    report.print("               Path: %s\n", orNull(std::getenv("PATH")));
 }

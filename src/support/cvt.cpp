@@ -10,8 +10,8 @@
 
 #include <cstring>
 
-#include "fatal/fatal.h"
 #include "support/fail.h"
+#include "support/memory.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <new>
 #include <vector>
 
-#include "fatal/fatal.h"
 #include "platform/dosfs.h"
 #include "support/fail.h"
+#include "support/memory.h"
 #include "support/text.h"
 
 namespace {
@@ -52,7 +52,7 @@ bool readMore() {
             src.cap = src.heap.size();
         }
     } catch (const std::bad_alloc&) {
-        outOfMemory();
+        supportOutOfMemory();
     }
     std::size_t got = std::fread(src.data + src.len, 1, src.cap - src.len, src.file);
     if (got == 0) {

@@ -211,38 +211,22 @@ TEST(MoveBytes, OverlapBothWaysAndZero) {
 
 namespace {
 
-// Option CRT of "qxszorva.msg" in the current directory chooses colour or monochrome.
-TEST_F(ConsoleTest, ColourChoiceFromOptionCrt) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("vrlcrt" + std::to_string(getpid() % 100));
-    fs::create_directories(dir);
-    const fs::path start = fs::current_path();
-    fs::current_path(dir);
-    plat::loadSettings();
-    plat::initDrives();
-    struct Crt {
-        const char* file;  // contents of qxszorva.msg; null: no file
+// The caller's display kind sets colour or monochrome; Detect asks the video mode.
+TEST_F(ConsoleTest, ColourChoiceFromTheDisplayKind) {
+    struct Case {
+        DisplayKind kind;
         int16_t before, colour;
     };
-    const std::vector<Crt> crts = {
-        {"Display CRT {COLOR}\n", 0, 1},
-        {"Display CRT {color}\n", 0, 1},
-        {"Display CRT {MONO}\n", 1, 0},
-        {"Display CRT {}\n", 1, 0},
-        {"Display CRT {aUtO}\n", 0, 1},   // detected: segment 0xB800
-        {"Other thing X {1}\n", 0, 1},    // no option: detected
-        {nullptr, 0, 1},                  // no file: detected
+    const Case cases[] = {
+        {.kind = DisplayKind::Colour, .before = 0, .colour = 1},
+        {.kind = DisplayKind::Mono, .before = 1, .colour = 0},
+        {.kind = DisplayKind::Detect, .before = 0, .colour = 1},  // segment 0xB800
     };
-    for (const Crt& c : crts) {
-        SCOPED_TRACE(c.file ? c.file : "no file");
-        fs::remove(dir / "qxszorva.msg");
-        if (c.file) std::ofstream(dir / "qxszorva.msg") << c.file;
+    for (const Case& c : cases) {
         colourDisplay = c.before;
-        chooseColourMode();
-        EXPECT_EQ(colourDisplay, c.colour);
+        chooseColourMode(c.kind);
+        EXPECT_EQ(colourDisplay, c.colour) << static_cast<int>(c.kind);
     }
-    fs::current_path(start);
-    fs::remove_all(dir);
 }
 
 }  // namespace

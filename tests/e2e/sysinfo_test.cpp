@@ -1,4 +1,5 @@
-// The system information block: the registration number and the system name.
+// The system information block: the registration number, the system name and the
+// software version.
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
@@ -7,6 +8,8 @@
 #include "install.h"
 
 namespace {
+
+namespace fs = e2e::fs;
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
@@ -104,6 +107,43 @@ TEST(SystemInformation, VersionCommandAvoidsUnseenEntries) {
         else
             EXPECT_EQ(e2e::readFile(t / "VER.TMP"), "mine");
         EXPECT_TRUE(contains(o.report, e2e::crlf("         OS Version: " + inst::osVersionLine() + "\n")));
+    }
+}
+
+// A kernel library that cannot be opened for appending gives no version line.
+TEST(SystemInformation, SoftwareVersionOnlyFromAnAppendableKernelLibrary) {
+    struct Case {
+        const char* name;
+        const char* attribute;  // user.DOSATTRIB of VRLKRN.DLL, or null
+        bool ownerWrite;
+        bool versionLine;
+    };
+    const Case cases[] = {
+        {"an ordinary file", nullptr, true, true},
+        {"read-only by its DOS attribute", "0x1", true, false},
+        {"read-only by its mode", nullptr, false, false},
+        {"hidden", "0x2", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::TempTree t;
+        t.write("BBSZORVA.MSG", inst::optionFile({{"BBSTTL", "Kernel Board"}}));
+        t.write("VRLBASE.DLL", inst::baseLibrary());
+        t.write("VRLKRN.DLL", "kernel");
+        inst::stampTime(t / "VRLKRN.DLL", 3, 7);
+        if (c.attribute &&
+            setxattr((t / "VRLKRN.DLL").c_str(), "user.DOSATTRIB", c.attribute, std::strlen(c.attribute), 0) != 0)
+            GTEST_SKIP() << "this file system keeps no user extended attributes";
+        if (!c.ownerWrite) fs::permissions(t / "VRLKRN.DLL", fs::perms::owner_write, fs::perm_options::remove);
+        inst::Outcome o = inst::runAuto(t, {{"VRLDIAG_SPEAKER", "off"}});
+        EXPECT_EQ(o.result.exitCode, 0) << o.result.err;
+        std::string problem;
+        std::string got = inst::normalised(o.report, &problem);
+        EXPECT_EQ(problem, "");
+        EXPECT_TRUE(contains(got, e2e::crlf(inst::systemBlock("Kernel Board", "12345678",
+                                                              c.versionLine ? "3.07" : ""))))
+            << got.substr(0, 600);
+        EXPECT_EQ(e2e::readFile(t / "VRLKRN.DLL"), "kernel");
     }
 }
 

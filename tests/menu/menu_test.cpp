@@ -2,6 +2,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include <memory>
+
+#include "driver/addons.h"
+#include "menu/menu.h"
 #include "screen_fixture.h"
 
 using namespace menutest;
@@ -11,11 +15,28 @@ namespace {
 constexpr uint16_t kSpace = 32, kEnter = 13, kF1 = 0x3B00, kF8 = 0x4200, kF9 = 0x4300,
                    kF10 = 0x4400, kDown = 0x5000;
 
+// Each test starts from a fresh selection and add-on table, as at load.
 class MenuTest : public ScreenTest {
 protected:
+    Selection selection;
+    AddOnTable addOns;
+    AddOnEntry* testEntries = addOns.entries;
+    std::unique_ptr<Menu> menu;
+    const char** markedTexts = nullptr;
+    const char** plainTexts = nullptr;
+    const char** currentTexts = nullptr;
+
     void SetUp() override {
         ScreenTest::SetUp();
-        menuListSetUp();
+        rebuild();
+    }
+    // A menu over the table as it stands.
+    void rebuild() {
+        menu = std::make_unique<Menu>(selection, addOns);
+        markedTexts = menu->items.marked;
+        plainTexts = menu->items.plain;
+        currentTexts = menu->items.current;
+        menuListSetUp(*menu);
     }
     // Two accepted add-on tools, as readDescriptors leaves them.
     void addTools() {
@@ -23,17 +44,15 @@ protected:
             AddOnEntry& e = testEntries[k];
             buildMenuText(k ? "Second Tool" : "First Tool", 0, e.plainText);
             buildMenuText(k ? "Second Tool" : "First Tool", 1, e.markedText);
-            markedTexts[6 + k] = e.markedText;
-            plainTexts[6 + k] = currentTexts[6 + k] = e.plainText;
         }
-        acceptedCount = 2;
-        menuItemCount = 8;
-        menuListSetUp();
+        addOns.accepted = 2;
+        rebuild();
     }
-    void TearDown() override {
-        static const char* const blank = "                                    ";
-        for (int i = 6; i < 22; ++i) markedTexts[i] = plainTexts[i] = currentTexts[i] = blank;
-    }
+    void toggleItem(int16_t item) { ::toggleItem(*menu, item); }
+    std::optional<MenuAction> menuKey(uint16_t key) { return ::menuKey(*menu, key); }
+    void portScanDialog() { ::portScanDialog(selection); }
+    void addOnHelp(int16_t item) { ::addOnHelp(addOns, static_cast<int16_t>(item - 6)); }
+    int anyAddOnSelected() const { return addOns.anySelected() ? 1 : 0; }
 };
 
 TEST_F(MenuTest, BuiltInTextsAtLoad) {
@@ -63,16 +82,16 @@ TEST_F(MenuTest, ListSitsInTheMenuAtWindowOriginOneThree) {
 TEST_F(MenuTest, ToggleFlipsSectionsAndShowsTheirText) {
     const int row = listState.topRow, left = listState.left;
     toggleItem(0);
-    EXPECT_EQ(sectionFlags[0], 0);
+    EXPECT_EQ(selection.sections[0], 0);
     EXPECT_EQ(currentTexts[0], plainTexts[0]);
     EXPECT_EQ(text(left, row, 36), std::string(plainTexts[0]));
     EXPECT_EQ(attr(left, row), 0x70);
     toggleItem(0);
-    EXPECT_EQ(sectionFlags[0], 1);
+    EXPECT_EQ(selection.sections[0], 1);
     EXPECT_EQ(text(left, row, 36), std::string(markedTexts[0]));
     EXPECT_TRUE(pendingKeys.empty());
     toggleItem(5);
-    EXPECT_EQ(sectionFlags[5], 0);
+    EXPECT_EQ(selection.sections[5], 0);
     EXPECT_EQ(text(left, row + 5, 36), std::string(plainTexts[5]));
     EXPECT_EQ(attr(left, row + 5), 0x1F);
 }
@@ -80,16 +99,16 @@ TEST_F(MenuTest, ToggleFlipsSectionsAndShowsTheirText) {
 TEST_F(MenuTest, MarkingPortDiagnosticOpensTheDialogUnmarkingDoesNot) {
     pendingKeys = {'x'};  // would be read by a dialog
     toggleItem(2);        // marked at load: unmarks
-    EXPECT_EQ(sectionFlags[2], 0);
+    EXPECT_EQ(selection.sections[2], 0);
     EXPECT_EQ(pendingKeys.size(), 1u);
     pendingKeys = {kSpace, kF10};
     toggleItem(2);
-    EXPECT_EQ(sectionFlags[2], 1);
+    EXPECT_EQ(selection.sections[2], 1);
     EXPECT_TRUE(pendingKeys.empty());
     EXPECT_EQ(dialogChoice, 1);
-    EXPECT_EQ(portScanFlags[0], 0);
-    EXPECT_EQ(portScanFlags[1], 1);
-    EXPECT_EQ(portScanFlags[2], 0);
+    EXPECT_EQ(selection.portScan[0], 0);
+    EXPECT_EQ(selection.portScan[1], 1);
+    EXPECT_EQ(selection.portScan[2], 0);
     // The closed dialog stays on the screen; the next list key redraws only the list rows.
     EXPECT_EQ(text(32, 7, 16), "Port Scan Method");
     EXPECT_EQ(boxOriginColumn, 20);
@@ -103,12 +122,12 @@ TEST_F(MenuTest, MarkingPortDiagnosticOpensTheDialogUnmarkingDoesNot) {
 TEST_F(MenuTest, EnterTogglesTheCurrentItemLikeSpace) {
     menuKey(kDown);
     menuKey(kEnter);
-    EXPECT_EQ(sectionFlags[1], 0);
+    EXPECT_EQ(selection.sections[1], 0);
     menuKey(kSpace);
-    EXPECT_EQ(sectionFlags[1], 1);
+    EXPECT_EQ(selection.sections[1], 1);
     menuKey('i');  // typed letters only move, from the names' first column
     EXPECT_EQ(listState.current, 4);
-    EXPECT_EQ(sectionFlags[4], 1);
+    EXPECT_EQ(selection.sections[4], 1);
     menuKey('d');
     EXPECT_EQ(listState.current, 5);
     menuKey('h');
@@ -125,7 +144,7 @@ TEST_F(MenuTest, AddOnItemsToggleTheirEntryOnly) {
     EXPECT_EQ(testEntries[1].selected, 0);
     EXPECT_EQ(currentTexts[7], plainTexts[7]);
     for (int16_t beyond : std::initializer_list<int16_t>{8, 21, 22, -1}) toggleItem(beyond);
-    for (const AddOnEntry& e : testEntries) EXPECT_EQ(e.selected, 0);
+    for (const AddOnEntry& e : addOns.entries) EXPECT_EQ(e.selected, 0);
     EXPECT_EQ(anyAddOnSelected(), 0);
 }
 
@@ -134,17 +153,17 @@ TEST_F(MenuTest, MarkAllAndMarkNone) {
     pendingKeys = {kSpace, kSpace, 27};  // the dialog F8 opens: all possible ports
     menuKey(kF8);
     EXPECT_TRUE(pendingKeys.empty());
-    for (int16_t f : sectionFlags) EXPECT_EQ(f, 1);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(selection.sections[i], 1) << i;
     for (int i = 0; i < 8; ++i) EXPECT_EQ(currentTexts[i], markedTexts[i]) << i;
     for (int e = 0; e < 16; ++e) EXPECT_EQ(testEntries[e].selected, 1) << e;
-    EXPECT_EQ(portScanFlags[2], 1);
+    EXPECT_EQ(selection.portScan[2], 1);
     // The list was redrawn before the dialog, which stays over its lower rows.
     EXPECT_EQ(text(listState.left, listState.topRow, 36), std::string(markedTexts[0]));
     EXPECT_EQ(text(29, 13, 22), "  all possible ports  ");
 
     menuKey(kF9);
     EXPECT_TRUE(pendingKeys.empty());  // no dialog
-    for (int16_t f : sectionFlags) EXPECT_EQ(f, 0);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(selection.sections[i], 0) << i;
     for (int i = 0; i < 8; ++i) EXPECT_EQ(currentTexts[i], plainTexts[i]) << i;
     EXPECT_EQ(anyAddOnSelected(), 0);
     EXPECT_EQ(text(listState.left, listState.topRow, 36), std::string(plainTexts[0]));
@@ -155,7 +174,7 @@ TEST_F(MenuTest, MarkAllSelectsEveryEntryEvenWithoutTools) {
     pendingKeys = {27};  // close the dialog F8 opens
     menuKey(kF8);
     EXPECT_EQ(anyAddOnSelected(), 1);
-    for (int e = 0; e < 16; ++e) EXPECT_EQ(addOnEntries[e].selected, 1) << e;
+    for (int e = 0; e < 16; ++e) EXPECT_EQ(addOns.entries[e].selected, 1) << e;
 }
 
 TEST_F(MenuTest, PortScanDialogCyclesItsChoices) {
@@ -183,7 +202,7 @@ TEST_F(MenuTest, PortScanDialogCyclesItsChoices) {
         portScanDialog();
         EXPECT_TRUE(pendingKeys.empty());
         EXPECT_EQ(dialogChoice, c.choice);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(portScanFlags[i], i == c.choice ? 1 : 0);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(selection.portScan[i], i == c.choice ? 1 : 0);
         EXPECT_EQ(text(32, 7, 16), "Port Scan Method");
         EXPECT_EQ(attr(32, 7), 0x1F);
         EXPECT_EQ(text(29, 13, 22), names[c.choice]);
@@ -253,17 +272,15 @@ TEST_F(MenuTest, HelpKeyGoesBackToTheMenu) {
 }
 
 TEST_F(MenuTest, ManyToolsScrollWithMore) {
-    static AddOnEntry many[16];
     for (int k = 0; k < 16; ++k) {
-        buildMenuText("Tool", 0, many[k].plainText);
-        plainTexts[6 + k] = currentTexts[6 + k] = markedTexts[6 + k] = many[k].plainText;
+        buildMenuText("Tool", 0, testEntries[k].plainText);
+        buildMenuText("Tool", 1, testEntries[k].markedText);
     }
-    addOnEntries = many;
-    acceptedCount = 16;
-    menuItemCount = 22;
+    addOns.accepted = 16;
+    rebuild();
+    drawMenuBox();  // as the menu's first entry: the box, then the list over it
+    menuListSetUp(*menu);
     drawMenu();
-    menuListSetUp();
-    listDraw();
     int below = listState.topRow + listState.rows;
     EXPECT_LE(below, 24);
     EXPECT_NE(text(listState.left, below, 36).find("(more)"), std::string::npos);
@@ -276,21 +293,27 @@ TEST_F(MenuTest, ManyToolsScrollWithMore) {
 
 namespace {
 
-// A run started with F10 comes back to the menu's own loop instead of entering a new one
-// (which would read the scripted keys and end the process through Esc with code 0).
-TEST_F(MenuTest, RunFromTheMenuReturnsToItsLoop) {
-    EXPECT_EXIT(
-        {
-            diagnosticMethod = 0;
-            menuEntered = 1;
-            menuKey(kF9);
-            pendingKeys = {'q'};
-            for (int i = 0; i < 3; ++i) menuKey(kF10);  // nothing chosen: only the bell
-            bool back = pendingKeys.size() == 1 && boxOriginColumn == 1 &&
-                        text(listState.left, listState.topRow, 36) == plainTexts[0];
-            std::_Exit(back ? 7 : 8);
-        },
-        ::testing::ExitedWithCode(7), "");
+// F10 and Esc hand an action back to the caller; every other key stays in the menu.
+TEST_F(MenuTest, KeysThatEndTheLoop) {
+    EXPECT_EQ(menuKey(kF10), MenuAction::Run);
+    EXPECT_EQ(menuKey(27), MenuAction::Quit);
+    EXPECT_EQ(menuKey(kDown), std::nullopt);
+    pendingKeys = {kDown, kF10};
+    EXPECT_EQ(menuLoop(*menu), MenuAction::Run);
+    EXPECT_TRUE(pendingKeys.empty());
+}
+
+// Coming back after a run draws nothing: the run's window stays under the menu until a
+// key changes a list row.
+TEST_F(MenuTest, ComingBackAfterARunDrawsNothing) {
+    pendingKeys = {kF10};
+    EXPECT_EQ(menuLoop(*menu), MenuAction::Run);  // the first entry draws the menu
+    EXPECT_EQ(text(listState.left, listState.topRow, 36), std::string(markedTexts[0]));
+    fillScreen('.', 0x07);
+    pendingKeys = {27};
+    EXPECT_EQ(menuLoop(*menu), MenuAction::Quit);
+    EXPECT_EQ(text(0, 0, 80), std::string(80, '.'));
+    EXPECT_EQ(text(listState.left, listState.topRow, 36), std::string(36, '.'));
 }
 
 }  // namespace

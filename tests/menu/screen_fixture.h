@@ -1,4 +1,4 @@
-// Shared set-up of the menu tests: the cell buffer, scripted keys, fresh selection state.
+// Shared set-up of the menu tests: the cell buffer and scripted keys.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,9 +9,6 @@
 #include "console/boxes.h"
 #include "console/engine.h"
 #include "console/video.h"
-#include "driver/addons.h"
-#include "driver/state.h"
-#include "menu/items.h"
 #include "menu/list.h"
 #include "menu/menu.h"
 #include "platform/settings.h"
@@ -43,8 +40,6 @@ inline void fillScreen(uint8_t c, uint8_t a) {
     }
 }
 
-inline AddOnEntry testEntries[16];
-
 class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,13 +49,6 @@ protected:
         setBoxOrigin(0, 0);
         pendingKeys.clear();
         menuReadKey = scriptedKey;
-        std::memset(testEntries, 0, sizeof testEntries);
-        addOnEntries = testEntries;
-        acceptedCount = 0;
-        menuItemCount = 6;
-        for (int i = 0; i < 22; ++i) currentTexts[i] = i < 6 ? markedTexts[i] : plainTexts[i];
-        for (int16_t& f : sectionFlags) f = 1;
-        for (int16_t& f : portScanFlags) f = 1;
         std::memset(&listState, 0, sizeof listState);
     }
 };

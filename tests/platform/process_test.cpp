@@ -249,7 +249,9 @@ TEST(Process, TerminalKeysAndModes) {
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        if (!ptyfix::useTerminal(slave, false, false)) _exit(10);
+        // Raw mode is for the terminal the program draws on: standard output too.
+        if (!ptyfix::useTerminal(slave, false, true)) _exit(10);
+        setenv("TERM", "xterm", 1);
         plat::keyboardInit();
         struct termios t;
         tcgetattr(0, &t);

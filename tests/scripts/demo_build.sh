@@ -1,6 +1,6 @@
 #!/bin/sh
-# The demo's build (`make demo`) configures without GoogleTest, Google Benchmark and
-# libvterm: the tests and benchmarks are off there, so their packages are not needed.
+# The demo's build (`make demo`) configures without GoogleTest and Google Benchmark:
+# the tests and benchmarks are off there, so their packages are not needed.
 #   Usage: demo_build.sh SOURCE_DIR
 set -eu
 src=$1
@@ -10,7 +10,7 @@ opts=$(sed -n '/^build-demo:/,/^$/p' "$src/Makefile" | grep -o '\-DVRLDIAG_[A-Z]
 case $opts in *VRLDIAG_TESTS=OFF*VRLDIAG_BENCH=OFF*) ;; *) echo "FAIL: build-demo options: $opts" >&2; exit 1 ;; esac
 # shellcheck disable=SC2086
 if ! cmake -S "$src" -B "$work/b" $opts -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
-    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON >"$work/log" 2>&1; then
+    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >"$work/log" 2>&1; then
     cat "$work/log" >&2
     echo "FAIL: the demo build needs a test or benchmark package" >&2
     exit 1

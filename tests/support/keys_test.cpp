@@ -43,7 +43,8 @@ TEST(Keys, AltXFromATerminal) {
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        if (!ptyfix::useTerminal(slave, false, false)) _exit(10);
+        if (!ptyfix::useTerminal(slave, false, true)) _exit(10);  // drawn on: raw mode
+        setenv("TERM", "xterm", 1);
         plat::keyboardInit();
         if (write(ready[1], "R", 1) != 1) _exit(11);
         uint16_t altX = readKey(), a = readKey();

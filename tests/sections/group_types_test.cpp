@@ -7,7 +7,6 @@
 
 #include "console/boxes.h"
 #include "console/video.h"
-#include "driver/state.h"
 #include "e2e_support.h"
 #include "platform/dosfs.h"
 #include "sections/sections.h"
@@ -49,16 +48,14 @@ TEST(GroupTypes, HeadingsAndRecords) {
     plat::initDrives();
     setupVideo();
     setBoxOrigin(13, 9);
-    static ChannelGroup records[16];
-    std::memset(records, 0, sizeof records);
-    channelGroups = records;
-    installationKind = 4;
-    copyBounded(mainOptionFile, "QXSZORVA.MSG", sizeof mainOptionFile);
-    reportFile = std::tmpfile();
-    writeHardwareSetup();
-    std::string out = e2e::readStream(reportFile);
-    std::fclose(reportFile);
-    reportFile = nullptr;
+    HardwareFacts hardware;
+    const ChannelGroup* records = hardware.groups;
+    Installation server{.kind = InstallationKind::DosServer};
+    copyBounded(server.mainOptionFile, "QXSZORVA.MSG", sizeof server.mainOptionFile);
+    Report report(std::tmpfile());
+    ProgressWindow progress;
+    writeHardwareSetup(report, progress, server, hardware);
+    std::string out = e2e::readStream(report.stream());
     ASSERT_EQ(chdir(oldDir), 0);
 
     int filled = 0;
@@ -80,8 +77,8 @@ TEST(GroupTypes, HeadingsAndRecords) {
             EXPECT_EQ(r.unprobed, 0);
         }
     }
-    EXPECT_EQ(channelGroupCount, filled);
-    EXPECT_EQ(equinoxFlag, 0);
+    EXPECT_EQ(hardware.groupCount, filled);
+    EXPECT_EQ(hardware.equinox, 0);
 }
 
 }  // namespace

@@ -10,12 +10,12 @@
 #include "console/boxes.h"
 #include "console/engine.h"
 #include "console/video.h"
-#include "driver/state.h"
 #include "e2e_support.h"
 #include "platform/dosfs.h"
 #include "platform/ports.h"
 #include "platform/settings.h"
 #include "platform/video.h"
+#include "context/run_context.h"
 #include "sections/sections.h"
 #include "support/text.h"
 
@@ -37,46 +37,40 @@ std::string options(const std::vector<std::pair<std::string, std::string>>& item
     return s;
 }
 
-// A temporary installation directory made current, with the drives mapped for it and
-// the progress window's origin set.
+void hardwareSetup(RunContext& c) { writeHardwareSetup(c.report, c.progress, c.installation, c.hardware); }
+void equinoxSettings(RunContext& c) { writeEquinoxSettings(c.report, c.progress); }
+void setupPorts(RunContext& c) { writeSetupPorts(c.report, c.installation, c.hardware); }
+
+// A temporary installation directory made current, with the drives mapped for it, the
+// progress window's origin set and a fresh run context.
 struct InstallDir {
     e2e::TempTree tree;
     char oldDir[4096] = {};
-    ChannelGroup records[16] = {};
-    ChannelGroup* previous = channelGroups;
+    RunContext context;
     InstallDir() {
         EXPECT_NE(getcwd(oldDir, sizeof oldDir), nullptr);
         EXPECT_EQ(chdir(tree.root.c_str()), 0);
         plat::initDrives();
         setupVideo();
         setBoxOrigin(13, 9);
-        remainingSections = 5;   // the hardware block: window row 1
-        channelGroups = records;
-        channelGroupCount = 0;
-        equinoxFlag = 0;
-        copyBounded(mainOptionFile, "QXSZORVA.MSG", sizeof mainOptionFile);
+        context.progress.remaining = 5;  // the hardware block: window row 1
+        copyBounded(context.installation.mainOptionFile, "QXSZORVA.MSG",
+                    sizeof context.installation.mainOptionFile);
     }
     ~InstallDir() {
-        channelGroups = previous;
-        channelGroupCount = 0;
-        equinoxFlag = 0;
-        installationKind = 2;
-        remainingSections = 0;
         EXPECT_EQ(chdir(oldDir), 0);
         plat::initDrives();
     }
-    std::string run(void (*section)()) {
-        reportFile = std::tmpfile();
-        section();
-        std::string s = e2e::readStream(reportFile);
-        std::fclose(reportFile);
-        reportFile = nullptr;
-        return s;
+    void kind(int16_t k) { context.installation.kind = static_cast<InstallationKind>(k); }
+    std::string run(void (*section)(RunContext&)) {
+        context.report = Report(std::tmpfile());
+        section(context);
+        return e2e::readStream(context.report.stream());
     }
     std::vector<Rec> filled() const {
         std::vector<Rec> v;
-        for (int i = 0; i < channelGroupCount; ++i) {
-            const ChannelGroup& g = records[i];
+        for (int i = 0; i < context.hardware.groupCount; ++i) {
+            const ChannelGroup& g = context.hardware.groups[i];
             v.push_back({g.group, g.channels, g.basePort, g.channelOffset, g.unprobed});
         }
         return v;
@@ -119,12 +113,12 @@ TEST(HardwareSetup, RecordsByKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InstallDir dir;
-        installationKind = c.kind;
+        dir.kind(c.kind);
         dir.tree.write("QXSZORVA.MSG", options(c.items));
-        channelGroupCount = 7;   // a run starts its count afresh
-        std::string out = dir.run(writeHardwareSetup);
+        dir.context.hardware.groupCount = 7;  // a run starts its count afresh
+        std::string out = dir.run(hardwareSetup);
         EXPECT_EQ(dir.filled(), c.records);
-        EXPECT_EQ(equinoxFlag, c.equinox);
+        EXPECT_EQ(dir.context.hardware.equinox, c.equinox);
         if (c.records.empty()) {
             std::string want = "\nHardware Setup\n--------------\n";
             for (int n = 1; n <= 16; ++n) want += heading(n, "<NONE>");
@@ -143,13 +137,13 @@ TEST(HardwareSetup, RecordsByKind) {
 // A field that a run does not write keeps what an earlier run left in it.
 TEST(HardwareSetup, SecondRunKeepsFieldsItDoesNotWrite) {
     InstallDir dir;
-    installationKind = 4;
+    dir.kind(4);
     dir.tree.write("QXSZORVA.MSG", options({{"GROUP1", "MODEM"}, {"HTYPE1", "DIGI"}, {"GROUP2", "MODEM"},
                                             {"HTYPE2", "MULTI"}, {"CHOFF2", "8"}}));
-    dir.run(writeHardwareSetup);
+    dir.run(hardwareSetup);
     dir.tree.write("QXSZORVA.MSG", options({{"GROUP1", "SERIAL"}, {"HTYPE1", "MULTI"}, {"CHOFF1", "20"},
                                             {"GROUP2", "SERIAL"}, {"HTYPE2", "single"}}));
-    dir.run(writeHardwareSetup);
+    dir.run(hardwareSetup);
     EXPECT_EQ(dir.filled(), (std::vector<Rec>{{1, 0, -1, 0x20, 1}, {2, 0, -1, 8, 0}}));
 }
 
@@ -169,8 +163,9 @@ TEST(HardwareSetup, LanTypeDecidesTheExtraLine) {
         {"LAN", nullptr, ""},
     };
     InstallDir dir;
-    installationKind = 2;
-    copyBounded(mainOptionFile, "BBSZORVA.MSG", sizeof mainOptionFile);
+    dir.kind(2);
+    copyBounded(dir.context.installation.mainOptionFile, "BBSZORVA.MSG",
+                sizeof dir.context.installation.mainOptionFile);
     std::vector<std::pair<std::string, std::string>> items;
     std::string want = "\nHardware Setup\n--------------\n";
     int n = 1;
@@ -190,8 +185,8 @@ TEST(HardwareSetup, LanTypeDecidesTheExtraLine) {
         want += heading(n, "<NONE>");
     }
     dir.tree.write("BBSZORVA.MSG", options(items));
-    EXPECT_EQ(dir.run(writeHardwareSetup), want);
-    EXPECT_EQ(channelGroupCount, 0);
+    EXPECT_EQ(dir.run(hardwareSetup), want);
+    EXPECT_EQ(dir.context.hardware.groupCount, 0);
 }
 
 TEST(Equinox, SectionText) {
@@ -220,7 +215,7 @@ TEST(Equinox, SectionText) {
         SCOPED_TRACE(c.name);
         InstallDir dir;
         dir.tree.write("EQXSST.MSG", options(c.items));
-        EXPECT_EQ(dir.run(writeEquinoxSettings), head + c.body);
+        EXPECT_EQ(dir.run(equinoxSettings), head + c.body);
     }
 }
 
@@ -231,7 +226,7 @@ TEST(Equinox, ProgressMarks) {
     dir.tree.write("EQXSST.MSG", "");
     uint8_t* screen = plat::videoMemory();
     std::memset(screen, 0, plat::kScreenBytes);
-    dir.run(writeEquinoxSettings);
+    dir.run(equinoxSettings);
     const int row = 9 + 1;
     for (int col = 0; col < 80; ++col) {
         const uint8_t* cell = screen + (row * 80 + col) * 2;
@@ -244,7 +239,7 @@ TEST(Equinox, ProgressMarks) {
 
 TEST(SetupPorts, RecordsAsTheyStand) {
     InstallDir dir;
-    installationKind = 4;
+    dir.kind(4);
     plat::Settings& s = plat::mutableSettings();
     s.ports = plat::PortMode::Banks;
     s.banks = {{0x2A8, plat::UartModel::U16550A, 0x60}, {0x2B8, plat::UartModel::U16550, 0x61},
@@ -258,9 +253,9 @@ TEST(SetupPorts, RecordsAsTheyStand) {
         {9, 1, 0x3F8, 0, 0},            // line error: not detected
         {11, 1, 0x2A8, 0, 0},           // beyond the count
     };
-    std::memcpy(dir.records, recs, sizeof recs);
-    channelGroupCount = 5;
-    std::string out = dir.run(writeSetupPorts);
+    std::memcpy(dir.context.hardware.groups, recs, sizeof recs);
+    dir.context.hardware.groupCount = 5;
+    std::string out = dir.run(setupPorts);
     s.banks.clear();
     s.ports = plat::PortMode::None;
     plat::portsInit();
@@ -290,8 +285,9 @@ TEST(UartProbe, ResultByModelAndLineStatus) {
         uint16_t port;
         UartResult result;
     } cases[] = {
-        {0x3F8, UART_16550}, {0x2F8, UART_OTHER}, {0x3E8, UART_OTHER}, {0x2E8, UART_OTHER},
-        {0x300, UART_16550}, {0x308, NO_UART},    {0x310, NO_UART},
+        {0x3F8, UartResult::Uart16550}, {0x2F8, UartResult::Other}, {0x3E8, UartResult::Other},
+        {0x2E8, UartResult::Other},     {0x300, UartResult::Uart16550}, {0x308, UartResult::None},
+        {0x310, UartResult::None},
     };
     for (const auto& c : cases) EXPECT_EQ(probeUart(c.port), c.result) << std::hex << c.port;
     s.banks.clear();

@@ -6,7 +6,6 @@
 #include <ctime>
 #include <string>
 
-#include "driver/state.h"
 #include "e2e_support.h"
 #include "platform/dosfs.h"
 #include "sections/sections.h"
@@ -47,19 +46,16 @@ TEST(SoftwareVersion, FromTheTimeOfDayOfTheStamp) {
     for (const Case& c : cases) {
         t.write("vrlkrn.dll", "kernel");
         stamp(t / "vrlkrn.dll", c.year, c.month, c.day, c.hh, c.mm, c.ss);
-        reportFile = std::tmpfile();
-        writeSoftwareVersion();
-        EXPECT_EQ(e2e::readStream(reportFile), c.line);
-        std::fclose(reportFile);
+        Report report(std::tmpfile());
+        writeSoftwareVersion(report);
+        EXPECT_EQ(e2e::readStream(report.stream()), c.line);
         EXPECT_EQ(e2e::readFile(t / "vrlkrn.dll"), "kernel");
     }
     // Without the file, no line at all.
     e2e::fs::remove(t / "vrlkrn.dll");
-    reportFile = std::tmpfile();
-    writeSoftwareVersion();
-    EXPECT_EQ(e2e::readStream(reportFile), "");
-    std::fclose(reportFile);
-    reportFile = nullptr;
+    Report report(std::tmpfile());
+    writeSoftwareVersion(report);
+    EXPECT_EQ(e2e::readStream(report.stream()), "");
     ASSERT_EQ(chdir(oldDir), 0);
 }
 

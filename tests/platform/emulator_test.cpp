@@ -3,7 +3,7 @@
 // DOSBox run of a tiny .COM program of our own.
 #include <unistd.h>
 
-#include "../appended/tree.h"
+#include "sections/tree.h"
 
 namespace app {
 namespace {
@@ -165,6 +165,55 @@ TEST(Emulator, RealDosboxRunsAComProgram) {
     std::string out = e2e::readFile(tree.install() / "HELLO.OUT");
     if (out.empty() && !dosboxStarts(tree.t)) GTEST_SKIP() << "DOSBox is installed but cannot start here";
     EXPECT_EQ(out, "Hello from DOS\r\n");
+}
+
+// Output files of DOS programs that the emulator writes under a case of its own.
+// A stand-in emulator that writes bytes into one host file, as a DOS program's redirected
+// output lands there: under the upper-case name DOS gives a file it creates.
+void emulatorWriting(Tree& tree, const fs::path& file, const std::string& bytes) {
+    tree.t.write("bin/box", "#!/bin/sh\nprintf '" + bytes + "' >> '" + file.string() + "'\n");
+    fs::permissions(tree.t / "bin/box", fs::perms::owner_all);
+    tree.env["VRLDIAG_DOSBOX"] = (tree.t / "bin/box").string();
+}
+
+// The interpreter has already opened the line's output file under the name the line
+// gives; the emulator's file of the same DOS name is gathered into it, so one file is
+// left (or none, after the section's "del temp.txt").
+TEST(EmulatorOutput, FileWrittenUnderAnotherCaseIsTheRedirectedFile) {
+    struct Case {
+        const char* label;
+        std::map<std::string, std::string> own;  // installation files before the run
+        const char* written;                      // the name the emulator writes
+        std::map<std::string, std::string> after; // changed installation files
+        std::string report;                       // expected in the report
+        std::vector<std::string> runs;
+    };
+    const std::vector<Case> cases = {
+        {"MEM output into temp.txt", {}, "TEMP.TXT", {},
+         "\r\nOutput of MEM /d\r\n----------------\r\nFAKE\r\n",
+         {"C:\\DOS\\mem /d > temp.txt", "copy /b VRLDIAG.TXT + TEMP.TXT >nul", "del temp.txt"}},
+        {"a tool appending to its log",
+         {{"out.log", "old\r\n"}, {"TOOL.COM", "\xC3"},
+          {"TOOL.TQD", "Filename: TOOL.COM >> OUT.LOG\r\nDescription: Tool\r\nNopro yes\r\n"}},
+         "OUT.LOG", {{"out.log", "old\r\nFAKE\r\n"}},
+         "\r\nCould not log MEM output.\r\n",
+         {"TOOL.COM >> OUT.LOG"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Tree tree;
+        tree.make(DOS);
+        for (const auto& [name, bytes] : c.own) tree.here(name, bytes);
+        if (c.own.empty()) tree.onC("DOS/MEM.EXE", std::string("MZ\x90\x00", 4));
+        emulatorWriting(tree, tree.install() / c.written, "FAKE\\r\\n");
+        auto expected = snapshot(tree.install());
+        for (const auto& [name, bytes] : c.after) expected[name] = bytes;
+        Outcome o = tree.run();
+        ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
+        EXPECT_EQ(snapshot(tree.install()), expected);
+        EXPECT_NE(afterDuplicates(o.report).find(c.report), std::string::npos) << o.report;
+        EXPECT_EQ(laterRuns(o), c.runs);
+    }
 }
 
 }  // namespace

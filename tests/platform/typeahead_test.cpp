@@ -1,5 +1,5 @@
 // Keys piped into the program by a writer that starts writing only after the program has
-// started, as a script feeding a child's standard input does; a trace that cannot be made.
+// started, as a script feeding a child's standard input does.
 #include <fcntl.h>
 #include <signal.h>
 #include <gtest/gtest.h>
@@ -109,21 +109,6 @@ TEST(TypeAhead, EscPipedAfterStartEndsTheRun) {
         for (const std::string& l : e2e::traceLines(trace)) tune = tune || l.rfind("tone ", 0) == 0;
         EXPECT_EQ(tune, !c.terminated);
     }
-}
-
-// The run goes on without the trace it cannot write, and says so; its exit code is its own.
-TEST(Trace, APathThatCannotBeWrittenIsReported) {
-    e2e::TempTree t;
-    e2e::Run r;
-    r.program = VRLDIAG_BIN;
-    r.cwd = t.root;
-    const std::string path = (t / "no/such/dir/trace.txt").string();
-    r.env = {{"VRLDIAG_TRACE", path}};
-    e2e::Result res = e2e::run(r);
-    EXPECT_EQ(res.exitCode, 90);  // no main option file
-    EXPECT_NE(res.err.find("vrldiag: VRLDIAG_TRACE: cannot write " + path + ": "), std::string::npos)
-        << res.err;
-    EXPECT_TRUE(e2e::exists(t / "VRLCAT.OUT"));
 }
 
 }  // namespace

@@ -1,9 +1,5 @@
-// Esc around the add-on tools under Auto, and a kernel library that cannot be opened for
-// appending.
+// Esc around the add-on tools under Auto.
 #include <gtest/gtest.h>
-#include <sys/xattr.h>
-
-#include <cstring>
 
 #include "install.h"
 
@@ -56,42 +52,6 @@ TEST(AddOnPhase, EscAtTheChecksAroundEachTool) {
         ASSERT_GE(o.trace.size(), 2u);
         EXPECT_EQ(o.trace[o.trace.size() - 2], "cursor 1");
         EXPECT_EQ(o.trace.back(), "exit 0");
-    }
-}
-
-TEST(SystemInformation, SoftwareVersionOnlyFromAnAppendableKernelLibrary) {
-    struct Case {
-        const char* name;
-        const char* attribute;  // user.DOSATTRIB of VRLKRN.DLL, or null
-        bool ownerWrite;
-        bool versionLine;
-    };
-    const Case cases[] = {
-        {"an ordinary file", nullptr, true, true},
-        {"read-only by its DOS attribute", "0x1", true, false},
-        {"read-only by its mode", nullptr, false, false},
-        {"hidden", "0x2", true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        e2e::TempTree t;
-        t.write("BBSZORVA.MSG", inst::optionFile({{"BBSTTL", "Kernel Board"}}));
-        t.write("VRLBASE.DLL", inst::baseLibrary());
-        t.write("VRLKRN.DLL", "kernel");
-        inst::stampTime(t / "VRLKRN.DLL", 3, 7);
-        if (c.attribute &&
-            setxattr((t / "VRLKRN.DLL").c_str(), "user.DOSATTRIB", c.attribute, std::strlen(c.attribute), 0) != 0)
-            GTEST_SKIP() << "this file system keeps no user extended attributes";
-        if (!c.ownerWrite) fs::permissions(t / "VRLKRN.DLL", fs::perms::owner_write, fs::perm_options::remove);
-        inst::Outcome o = inst::runAuto(t, {{"VRLDIAG_SPEAKER", "off"}});
-        EXPECT_EQ(o.result.exitCode, 0) << o.result.err;
-        std::string problem;
-        std::string got = inst::normalised(o.report, &problem);
-        EXPECT_EQ(problem, "");
-        EXPECT_TRUE(contains(got, e2e::crlf(inst::systemBlock("Kernel Board", "12345678",
-                                                              c.versionLine ? "3.07" : ""))))
-            << got.substr(0, 600);
-        EXPECT_EQ(e2e::readFile(t / "VRLKRN.DLL"), "kernel");
     }
 }
 

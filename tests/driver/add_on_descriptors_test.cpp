@@ -86,21 +86,19 @@ protected:
 };
 
 TEST_F(Descriptors, EntriesAndMenuItems) {
-    static AddOnEntry table[16];
-    addOnEntries = table;
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         e2e::TempTree t;
         for (const auto& [n, b] : c.files) t.write(n, b);
         ASSERT_EQ(chdir(t.root.c_str()), 0);
         plat::initDrives();
-        std::memset(table, 0, sizeof table);
-        menuItemCount = 6;
-        for (int i = 6; i < 22; ++i) markedTexts[i] = plainTexts[i] = currentTexts[i] = nullptr;
-
-        readDescriptors();
-        ASSERT_EQ(acceptedCount, c.accepted);
-        EXPECT_EQ(menuItemCount, 6 + c.accepted);
+        AddOnTable addOns;
+        const AddOnEntry* table = addOns.entries;
+        readDescriptors(addOns, DiagnosticMethod::Auto);
+        ASSERT_EQ(addOns.accepted, c.accepted);
+        const Selection selection;
+        const MenuItems items(selection, addOns);
+        EXPECT_EQ(items.count, 6 + c.accepted);
         for (std::size_t k = 0; k < c.entries.size(); ++k) {
             const AddOnEntry& e = table[k];
             const Expected& x = c.entries[k];
@@ -116,9 +114,9 @@ TEST_F(Descriptors, EntriesAndMenuItems) {
         }
         for (int k = 0; k < 16; ++k) {
             if (k < c.accepted) {
-                EXPECT_EQ(markedTexts[6 + k], table[k].markedText);
-                EXPECT_EQ(plainTexts[6 + k], table[k].plainText);
-                EXPECT_EQ(currentTexts[6 + k], table[k].plainText);
+                EXPECT_EQ(items.marked[6 + k], table[k].markedText);
+                EXPECT_EQ(items.plain[6 + k], table[k].plainText);
+                EXPECT_EQ(items.current[6 + k], table[k].plainText);
             } else {
                 AddOnEntry zero{};
                 EXPECT_EQ(std::memcmp(&table[k], &zero, sizeof zero), 0) << "entry " << k;

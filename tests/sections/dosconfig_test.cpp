@@ -1,5 +1,8 @@
 // The DOS configuration section end to end: batch files, configuration file and logs,
-// MEM output, the start-up files and NET.CFG, with the commands the trace shows.
+// MEM output, the start-up files and NET.CFG, with the commands the trace shows, and files
+// as the DOS file services see them.
+#include <sys/xattr.h>
+
 #include "tree.h"
 
 namespace app {
@@ -255,6 +258,41 @@ TEST(DosConfiguration, ReportThatCannotBeReopenedIsFatal) {
                   .find("Error re-opening GP file for MEM /D: VRLDIAG.TXT."),
               std::string::npos);
     EXPECT_EQ(laterRuns(o), (std::vector<std::string>{"C:\\DOS\\mem /d > temp.txt"}));
+}
+
+// Names are matched without regard to case; hidden files and directories of a file's
+// name are not files, so nothing is appended for them.
+TEST(DosConfiguration, FilesAsTheFileServicesSeeThem) {
+    Tree tree;
+    tree.make(NT);
+    tree.here("qxsdn.bat", "dn\r\n");
+    tree.t.mkdir("c/BBS/QXSUP.BAT");
+    tree.onC("AUTOEXEC.BAT", "hidden\r\n");
+    if (setxattr((tree.c() / "AUTOEXEC.BAT").c_str(), "user.DOSATTRIB", "0x2", 3, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no user extended attributes";
+    tree.onC("config.sys", "FILES=40\r\n");
+    tree.onC("nwclient/net.cfg", "nw\r\n");
+    tree.t.mkdir("c/NET/NET.CFG");
+    tree.onC("dos/mem.exe", "#!/bin/sh\necho mem $*\n");
+    fs::permissions(tree.c() / "dos/mem.exe", fs::perms::owner_all);
+    auto before = snapshot(tree.c());
+    Outcome o = tree.run();
+    ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
+    std::size_t at = o.report.find("\r\n\r\nQXSDN.BAT");
+    ASSERT_NE(at, std::string::npos) << o.report;
+    EXPECT_EQ(o.report.substr(at),
+              crlf("\n\nQXSDN.BAT\n---------\ndn\n\nOutput of MEM /d\n----------------\n") +
+                  "mem /d\n" +  // the program's own bytes
+                  crlf("\n\nCONFIG.SYS\n----------\n\nFILES=40\n"
+                       "\n\nNET.CFG (C:\\NWCLIENT)\n---------------------\n\nnw\n"));
+    EXPECT_EQ(laterRuns(o), (std::vector<std::string>{
+                                "copy /b VRLDIAG.TXT + QXSDN.BAT >nul", "C:\\DOS\\mem /d > temp.txt",
+                                "copy /b VRLDIAG.TXT + TEMP.TXT >nul", "del temp.txt",
+                                "copy /b CONFIG.SYS C:\\BBS >nul",
+                                "copy /b VRLDIAG.TXT + CONFIG.SYS >nul", "del CONFIG.SYS >nul",
+                                "copy /b NET.CFG C:\\BBS >nul", "copy /b VRLDIAG.TXT + NET.CFG >nul",
+                                "del NET.CFG >nul"}));
+    EXPECT_EQ(snapshot(tree.c()), before);
 }
 
 }  // namespace

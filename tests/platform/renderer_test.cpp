@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console_fixture.h"
+#include "console/console_fixture.h"
 
 using namespace contest;
 

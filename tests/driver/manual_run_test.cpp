@@ -9,7 +9,6 @@
 
 #include "console/video.h"
 #include "driver/run.h"
-#include "driver/state.h"
 #include "e2e_support.h"
 #include "platform/dosfs.h"
 #include "platform/settings.h"
@@ -73,28 +72,25 @@ TEST(ManualRun, ChosenSectionsEndOnTheLastProgressRow) {
     settings.speaker = plat::SpeakerMode::Off;
     ASSERT_EQ(chdir(t.root.c_str()), 0);
     plat::initDrives();
-    installationKind = 4;
-    copyBounded(mainOptionFile, "QXSZORVA.MSG", sizeof mainOptionFile);
-    copyBounded(serverConfigFile, "QXSERV.CFG", sizeof serverConfigFile);
-    static ChannelGroup records[16];
-    channelGroups = records;
-    const int16_t method = diagnosticMethod;
-    diagnosticMethod = 0;
     setupVideo();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::memcpy(sectionFlags, c.sections, sizeof sectionFlags);
-        std::memcpy(portScanFlags, c.scan, sizeof portScanFlags);
-        std::memset(records, 0, sizeof records);
-        channelGroupCount = 0;
+        RunContext context;
+        context.method = DiagnosticMethod::Manual;
+        Installation& inst = context.installation;
+        inst.kind = InstallationKind::DosServer;
+        copyBounded(inst.mainOptionFile, "QXSZORVA.MSG", sizeof inst.mainOptionFile);
+        copyBounded(inst.serverConfigFile, "QXSERV.CFG", sizeof inst.serverConfigFile);
+        std::memcpy(context.selection.sections, c.sections, sizeof c.sections);
+        std::memcpy(context.selection.portScan, c.scan, sizeof c.scan);
         uint8_t* screen = plat::videoMemory();
         for (int i = 0; i < plat::kScreenBytes; i += 2) {
             screen[i] = ' ';
             screen[i + 1] = 0x07;
         }
-        writeReport();
-        EXPECT_EQ(reportFile, nullptr);
-        EXPECT_EQ(remainingSections, 0);
+        writeReport(context);
+        EXPECT_FALSE(context.report.isOpen());
+        EXPECT_EQ(context.progress.remaining, 0);
         EXPECT_NE(videoPointer, nullptr);  // the menu comes back on a set-up console
         const int first = 15 - static_cast<int>(c.titles.size());
         for (int row = 9; row < first; ++row) EXPECT_TRUE(run(row, 12, 69, ' ', 0x1B)) << row;
@@ -120,10 +116,6 @@ TEST(ManualRun, ChosenSectionsEndOnTheLastProgressRow) {
         }
         for (const std::string& a : c.absent) EXPECT_EQ(report.find(a, head.size()), std::string::npos) << a;
     }
-    diagnosticMethod = method;
-    for (int16_t& f : sectionFlags) f = 1;
-    for (int16_t& f : portScanFlags) f = 1;
-    channelGroups = nullptr;
     settings = saved;
     ASSERT_EQ(chdir(oldDir), 0);
     plat::initDrives();

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/state.h"
 #include "e2e_support.h"
 #include "platform/ports.h"
 #include "platform/settings.h"
@@ -59,21 +58,18 @@ TEST(AllPorts, EveryEntryOfBothListsInOrder) {
     }
     want += "\n\n";
 
-    installationKind = 4;
-    reportFile = std::tmpfile();
-    ASSERT_NE(reportFile, nullptr);
-    writeAllPorts();
-    EXPECT_EQ(e2e::readStream(reportFile), want);
+    Installation server{.kind = InstallationKind::DosServer};
+    {
+        Report report(std::tmpfile());
+        ASSERT_TRUE(report.isOpen());
+        writeAllPorts(report, server);
+        EXPECT_EQ(e2e::readStream(report.stream()), want);
+    }
 
     // The NT server touches no port and says why.
-    std::fclose(reportFile);
-    reportFile = std::tmpfile();
-    installationKind = 3;
-    writeAllPorts();
-    EXPECT_EQ(e2e::readStream(reportFile), "\n\nPorts on system\n----------------\n\nNot applicable on an NT system.\n\n");
-    std::fclose(reportFile);
-    reportFile = nullptr;
-    installationKind = 2;
+    Report report(std::tmpfile());
+    writeAllPorts(report, Installation{.kind = InstallationKind::NtServer});
+    EXPECT_EQ(e2e::readStream(report.stream()), "\n\nPorts on system\n----------------\n\nNot applicable on an NT system.\n\n");
     s.banks.clear();
     s.ports = plat::PortMode::None;
     plat::portsInit();

@@ -1,0 +1,15 @@
+// What the hardware setup finds out for the sections after it: the channel-group records
+// that the port probing reads, and whether a group runs on Equinox boards.
+#pragma once
+#include <cstdint>
+
+struct ChannelGroup {
+    int16_t group, channels, basePort, channelOffset, unprobed;
+};
+
+struct HardwareFacts {
+    static constexpr int kMaxGroups = 16;
+    ChannelGroup groups[kMaxGroups] = {};
+    int16_t groupCount = 0;
+    int16_t equinox = 0;  // 1 when a group's hardware type is EQXSST
+};

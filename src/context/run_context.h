@@ -1,0 +1,31 @@
+// Everything a run works with, made once at start-up and handed down: the sections get
+// the parts they read and write, the menu the selection and the add-on tools.
+#pragma once
+#include <cstdint>
+
+#include "context/hardware.h"
+#include "context/installation.h"
+#include "context/progress.h"
+#include "context/report.h"
+#include "context/selection.h"
+
+// A build setting: the numbers are the design's (1 Auto, 0 Manual).
+enum class DiagnosticMethod : int16_t { Manual = 0, Auto = 1 };
+
+struct RunContext {
+    DiagnosticMethod method = DiagnosticMethod::Auto;
+    Installation installation;
+    Report report;
+    ProgressWindow progress;
+    HardwareFacts hardware;
+    Selection selection;
+    AddOnTable addOns;
+
+    bool isAuto() const { return method == DiagnosticMethod::Auto; }
+    // Under Auto, a waiting Esc ends the run: the note "*** Output terminated by user ***"
+    // into an open report, the normal cursor, exit code 0. Any other waiting key is dropped.
+    void checkEscape();
+};
+
+// 1 when a key is waiting and it is Esc (the key is read either way), else 0.
+int escapePressed();
