@@ -4,7 +4,6 @@
 
 #include "driver/report_format.h"
 #include "driver/startup.h"
-#include "driver/state.h"
 #include "platform/process.h"
 #include "platform/usage.h"
 
@@ -47,7 +46,7 @@ int main(int argc, char** argv) {
     plat::answerInfoArgument(argc, argv, info);
     plat::noteIgnoredArguments(argc, argv, VRLDIAG_PROGRAM);
     // The Manual method's menu needs the whole 80 x 25 screen.
-    plat::platformInit(diagnosticMethod == 0 ? plat::ScreenUse::Menu : plat::ScreenUse::Progress);
+    plat::platformInit(kManual ? plat::ScreenUse::Menu : plat::ScreenUse::Progress);
     programMain();
     plat::platformExit(0);
 }

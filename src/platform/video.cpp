@@ -270,6 +270,8 @@ void screenRefresh() {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+bool screenOnTerminal() { return terminalWanted(); }
+
 void screenProbeTerminal() { terminalAnswer = -1; }
 
 bool screenOnTerminal() { return terminalWanted(); }

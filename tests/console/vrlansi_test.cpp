@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,6 +60,9 @@ TEST(Vrlansi, DrawsTheFileButNotItsSauceRecord) {
     const std::vector<Render> renders = {
         {"plain text", "Hi", "Hi  "},
         {"NUL bytes are dropped", std::string("A\0B", 3), "AB  "},
+        {"NUL bytes first, last and in a row", std::string("\0\0A\0\0\0B\0", 8), "AB  "},
+        {"NUL bytes inside an escape sequence", std::string("\x1b[\0" "2C\0Z", 7), "  Z "},
+        {"an empty file", "", "    "},
         {"a SAUCE record", "Hi\x1a" + sauce(0), "Hi  "},
         {"a SAUCE record with a comment block", "Hi\x1a" "COMNT" + std::string(64, 'c') + sauce(1),
          "Hi  "},
@@ -78,6 +83,60 @@ TEST(Vrlansi, DrawsTheFileButNotItsSauceRecord) {
         EXPECT_EQ(image[3999], 0x07);
         EXPECT_EQ(image[160], ' ');  // nothing of the record spills onto row 1
     }
+}
+
+TEST(Vrlansi, DropsNulWithoutCopyingTextThatHasNone) {
+    struct Case {
+        std::string in, out;
+    };
+    const std::vector<Case> cases = {
+        {"abc", "abc"}, {"", ""}, {std::string("\0", 1), ""}, {std::string("a\0b\0\0c", 6), "abc"},
+        {std::string(100000, 'x') + '\0', std::string(100000, 'x')},
+    };
+    for (const Case& c : cases) {
+        std::string kept;
+        const std::string_view drawn = withoutNul(c.in, kept);
+        EXPECT_EQ(drawn, c.out);
+        if (c.in.find('\0') == std::string::npos) {
+            EXPECT_EQ(drawn.data(), c.in.data());  // no copy
+        }
+    }
+}
+
+// A regular file is mapped, anything else read to its end: the same bytes either way.
+TEST(Vrlansi, ReadsFilesAndPipesWhole) {
+    e2e::TempTree tree;
+    std::string big;
+    for (int i = 0; i < 300000; ++i) big += static_cast<char>(i * 7 % 251);
+    tree.write("big.ans", big);
+    tree.write("empty.ans", "");
+    for (const char* name : {"big.ans", "empty.ans"}) {
+        AnsiInput in;
+        ASSERT_TRUE(in.open((tree / name).c_str()));
+        EXPECT_EQ(in.bytes(), e2e::readFile(tree / name)) << name;
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        close(fds[0]);
+        for (std::size_t at = 0; at < big.size();) {
+            const ssize_t n = write(fds[1], big.data() + at, std::min<std::size_t>(big.size() - at, 4096));
+            if (n <= 0) _exit(1);
+            at += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    AnsiInput in;
+    ASSERT_TRUE(in.open(("/proc/self/fd/" + std::to_string(fds[0])).c_str()));
+    close(fds[0]);
+    EXPECT_EQ(in.bytes(), big);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    AnsiInput missing;
+    EXPECT_FALSE(missing.open((tree / "missing.ans").c_str()));
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(Vrlansi, OutputNames) {
