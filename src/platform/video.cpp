@@ -270,8 +270,6 @@ void screenRefresh() {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-bool screenOnTerminal() { return terminalWanted(); }
-
 void screenProbeTerminal() { terminalAnswer = -1; }
 
 bool screenOnTerminal() { return terminalWanted(); }

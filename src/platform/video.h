@@ -16,7 +16,6 @@ void biosSetCursor(uint8_t row, uint8_t col);        // INT 10h 02h, page 0
 // Draws the buffer on the terminal (CP437 to UTF-8, attributes to SGR, cursor shape) when
 // standard output is a terminal and TERM is not dumb; otherwise nothing.
 void screenRefresh();
-bool screenOnTerminal();  // whether screenRefresh draws anything
 void screenSuspend();   // before a child program runs
 void screenProbeTerminal();  // asks again whether standard output is a terminal
 bool screenOnTerminal();     // whether the buffer is drawn on standard output

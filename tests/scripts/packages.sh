@@ -23,6 +23,13 @@ done
 echo "$(sh "$script" --list fuzz)" | grep -qx clang || fail "fuzz list lacks clang"
 if sh "$script" --list nonsense >/dev/null 2>&1; then fail "an unknown list was accepted"; fi
 
+# The README's table of the lists says what the script holds.
+readme_row() { sed -n "s/^| $1 | \(the demo list and \)\{0,1\}\`\([^\`]*\)\` | .*/\2/p" "$src/README.md"; }
+sorted() { printf '%s\n' $* | LC_ALL=C sort -u; }
+[ "$(sorted $(readme_row demo))" = "$(sorted $demo)" ] || fail "README's demo row is not the demo list"
+[ "$(sorted $demo $(readme_row check))" = "$(sorted $check)" ] || fail "README's check row is not the check list"
+[ "$(sorted $(readme_row fuzz))" = "$(sorted $(sh "$script" --list fuzz))" ] || fail "README's fuzz row is not the fuzz list"
+
 # Nothing missing: silent success, for anyone.
 sh "$script" --packages dpkg >"$work/out" 2>&1 || { cat "$work/out" >&2; fail "an installed package"; }
 [ ! -s "$work/out" ] || { cat "$work/out" >&2; fail "output when nothing is missing"; }
