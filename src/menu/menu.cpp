@@ -164,6 +164,8 @@ std::optional<MenuAction> menuKey(Menu& menu, uint16_t key) {
     }
 }
 
+void waitForMenuKey() { menuReadKey(); }
+
 MenuAction menuLoop(Menu& menu) {
     setCursorShape(0);
     if (!menu.drawn) {

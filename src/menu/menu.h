@@ -31,6 +31,8 @@ void portScanDialog(Selection& selection);
 void sectionHelp(int16_t item);
 void addOnHelp(const AddOnTable& addOns, int16_t entry);
 
+// Waits for one key, read where the menu reads its keys.
+void waitForMenuKey();
 // Draws the menu's box with its title and key legend (no list).
 void drawMenuBox();
 // Draws the whole menu screen: its box, title, key legend and the list.

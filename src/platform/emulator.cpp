@@ -276,6 +276,9 @@ bool runEmulator(const std::string& emulator, const std::string& dir, const std:
     std::vector<char*> argv{arg0.data(), argConf.data(), confPath.data(), argNoConsole.data(),
                             nullptr};
 
+    // Not the interpreter's runHost: the emulator never gets the terminal, runs in its own
+    // directory with every standard stream on /dev/null and a time limit, so it is started
+    // here by hand rather than through the foreground-child path.
     // A signal between the start and setRunningChild would miss the child: held until it
     // is known. The child takes the end signals' defaults before it lets them in.
     sigset_t ends = childStartSignals(), before;
