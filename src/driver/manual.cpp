@@ -33,6 +33,6 @@ void startDiagnosticsManual(RunContext& c) {
     Menu menu(c.selection, c.addOns);
     do runChosen(c);
     while (menuLoop(menu) == MenuAction::Run);
-    setCursorShape(1);
+    setCursorShape(kCursorNormal);
     plat::platformExit(0);
 }

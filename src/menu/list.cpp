@@ -131,7 +131,7 @@ int16_t listPickFrom(const char** items, int16_t start, int16_t left, int16_t to
 
 int16_t listRun() {
     listDraw();
-    setCursorShape(0);
+    setCursorShape(kCursorHidden);
     int16_t result;
     while ((result = listKey(menuReadKey())) == listState.count) {
     }

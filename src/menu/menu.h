@@ -39,5 +39,5 @@ void drawMenuBox();
 void drawMenu();
 // Sets the list up over the current texts at its place in the menu box.
 void menuListSetUp(Menu& menu);
-// The port scan method dialog's choice: 0 standard, 1 in setup, 2 all possible ports.
-extern int16_t dialogChoice;
+// The port scan method the dialog shows now.
+extern PortScan dialogChoice;
