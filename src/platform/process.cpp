@@ -35,12 +35,12 @@ sigset_t endSignals() {
     return set;
 }
 
-// SIGINT, SIGTERM and SIGHUP end the program at once, as far as it got: text streams are
-// unbuffered, so the report holds everything written. No tune; the child is ended first,
-// so nothing writes to the terminal after it is handed back, nor a file after this run's
-// temporaries are removed. The messages held while the screen was drawn follow the
-// hand-back. After a hang-up the terminal may be gone: writes to it fail, none waits.
-// Only async-signal-safe calls here.
+// SIGINT, SIGTERM and SIGHUP end the program at once, as far as it got: what the text
+// streams hold is written out, so the report holds everything written. No tune; the child
+// is ended first, so nothing writes to the terminal after it is handed back, nor a file
+// after this run's temporaries are removed. The messages held while the screen was drawn
+// follow the hand-back. After a hang-up the terminal may be gone: writes to it fail, none
+// waits. Only async-signal-safe calls here.
 void onSignal(int sig) {
     int code = 128 + sig;
     pid_t child = runningChild;
@@ -58,6 +58,7 @@ void onSignal(int sig) {
     while (n > 0) line[pos++] = digits[--n];
     line[pos] = 0;
     traceLine(line);
+    flushTextStreamsFromSignal();
     speakerSilence();  // a tone cut short must not keep sounding
     writeScreenDump();
     terminalHandBack();
@@ -128,6 +129,7 @@ void platformExit(int code) {
     writeScreenDump();
     speakerClose();
     std::fflush(nullptr);
+    flushTextStreams();
     terminalHandBack();
     messagesTerminalReturned();
     // Left by a step that a fatal stop cut short: gone too, as after a signal.
