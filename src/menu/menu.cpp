@@ -164,8 +164,10 @@ std::optional<MenuAction> menuKey(Menu& menu, uint16_t key) {
     }
 }
 
+void waitForMenuKey() { menuReadKey(); }
+
 MenuAction menuLoop(Menu& menu) {
-    setCursorShape(0);
+    setCursorShape(kCursorHidden);
     if (!menu.drawn) {
         menu.drawn = true;
         drawMenuBox();  // the box first: the list saves the row under it

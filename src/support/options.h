@@ -2,7 +2,8 @@
 #pragma once
 #include <cstdint>
 
-// Last word of the value (capacity request 200), or null when the file or option is missing.
+// The LAST WORD of the value, not the whole value (capacity request 200), or null when the
+// file or the option is missing. Good until the next lookup.
 char* findOption(const char* file, const char* name);
 // Whole value with the given capacity request, or null.
 char* findOptionText(const char* file, const char* name, uint16_t capacity);

@@ -5,14 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dosfs.h"
 #include "support/fail.h"
 
 namespace {
 
-int foldAscii(int c) {
-    c &= 0xFF;
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-}
+int foldAscii(char c) { return static_cast<unsigned char>(plat::dosUpper(c)); }
 
 }  // namespace
 

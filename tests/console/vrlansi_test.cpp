@@ -1,7 +1,6 @@
 // vrlansi: what it draws of a file, where it writes the image, its errors, and a
 // cross-check of its screen images against ansilove's own ANSI rendering.
 #include <dlfcn.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,32 +14,20 @@
 #include "e2e_support.h"
 #include "gtest/gtest.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a program with arguments (no shell); returns its exit code, standard error in err.
+// Runs a program with arguments (no shell) in cwd; returns its exit code (127 when it
+// cannot be found), standard error in err.
 int runProgram(const std::vector<std::string>& args, const fs::path& cwd, std::string* err = nullptr) {
-    e2e::TempTree io;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, (io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (err) *err = e2e::readFile(io / "err");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    e2e::Run r;
+    r.program = args.front();
+    r.args.assign(args.begin() + 1, args.end());
+    r.cwd = cwd;
+    const e2e::Result res = e2e::run(r);
+    if (err) *err = res.err;
+    return res.exitCode;
 }
 
 std::string sauce(int comments) {
@@ -259,7 +246,7 @@ bool pngPixels(const std::string& png, std::vector<uint32_t>& rgb, uint32_t& w, 
 // A small ANSI picture: a double-line box in colours, cursor moves, the screen's last row.
 // (The two renderings differ only in their palette order, so pixels are compared.)
 TEST(Vrlansi, SameImageAsAnsilove) {
-    if (runProgram({"ansilove", "-h"}, fs::temp_directory_path()) == -1)
+    if (runProgram({"ansilove", "-h"}, fs::temp_directory_path()) == 127)
         GTEST_SKIP() << "ansilove is not installed: the cross-check needs it";
     e2e::TempTree tree;
     const std::string art =

@@ -23,6 +23,15 @@ done
 echo "$(sh "$script" --list fuzz)" | grep -qx clang || fail "fuzz list lacks clang"
 if sh "$script" --list nonsense >/dev/null 2>&1; then fail "an unknown list was accepted"; fi
 
+# make demo, make check, make fuzz and CI install through the script, each its own list
+# first; no other file names packages to install.
+for target in demo check fuzz; do
+    first=$(sed -n "/^$target:/{n;p;}" "$src/Makefile")
+    [ "$first" = "	sh tools/packages.sh $target" ] || fail "make $target does not begin with its package list: $first"
+done
+grep -q '^sh tools/packages.sh check$' "$src/.ci/run" || fail ".ci/run does not use the check list"
+if grep -n 'apt-get' "$src/.ci/run" "$src/Makefile"; then fail "a second package list"; fi
+
 # The README's table of the lists says what the script holds.
 readme_row() { sed -n "s/^| $1 | \(the demo list and \)\{0,1\}\`\([^\`]*\)\` | .*/\2/p" "$src/README.md"; }
 sorted() { printf '%s\n' $* | LC_ALL=C sort -u; }
