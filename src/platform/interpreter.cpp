@@ -298,6 +298,7 @@ int dosSystem(const char* commandLine) {
     const char* line = commandLine ? commandLine : "";
     trace("run %s", line);
     std::fflush(nullptr);  // what the program wrote comes before what the command writes
+    flushTextStreams();
     ParsedCommand cmd;
     const bool parsed = parseCommandLine(line, cmd);
     if (!parsed) {

@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
+#include "platform/dircache.h"
 
 namespace plat {
 
@@ -212,7 +213,10 @@ void readInput(int timeoutMs) {
     }
     char buf[4096];
     ssize_t n = read(0, buf, sizeof buf);
-    if (n > 0) pending.append(buf, static_cast<std::size_t>(n));
+    if (n > 0) {
+        pending.append(buf, static_cast<std::size_t>(n));
+        noteOutsideEvent();  // what the user changed before the key is to be seen
+    }
     else if (n == 0 || (errno != EINTR && errno != EAGAIN)) inputEnded = true;
 }
 
