@@ -168,6 +168,7 @@ double timeProcess(const std::vector<std::string>& argv, int& status) {
         dup2(null, 1);
         dup2(null, 2);
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());

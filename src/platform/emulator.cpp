@@ -268,6 +268,7 @@ bool runEmulator(const std::string& emulator, const std::string& dir, const std:
     envs.push_back("SDL_AUDIODRIVER=dummy");
     envs.push_back("HOME=" + dir);
     std::vector<char*> envp;
+    envp.reserve(envs.size() + 1);
     for (std::string& e : envs) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string arg0 = emulator, argConf = "-conf", argNoConsole = "-noconsole";
