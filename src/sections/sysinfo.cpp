@@ -16,9 +16,10 @@
 #include "support/options.h"
 #include "support/text.h"
 
-char osVersionText[40];
-
 namespace {
+
+// Kept from run to run: a run whose version command leaves no file shows the earlier text.
+char osVersionText[40];
 
 char registrationNumber[9];
 const char* const baseLibrary = "VRLBASE.DLL";
