@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "fatal/fatal.h"
+#include "platform/cleanup.h"
 #include "platform/dosfs.h"
 #include "platform/interpreter.h"
 #include "sections/sections.h"
@@ -75,6 +76,7 @@ const char* GETRNO() {
 void readOsVersion() {
     char name[13];
     if (!versionFileName(name, sizeof name)) return;
+    plat::TemporaryName made(name);  // removed at any exit until the del below
     char command[32];
     std::snprintf(command, sizeof command, "ver > %s", name);
     plat::dosSystem(command);
