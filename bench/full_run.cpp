@@ -1,9 +1,12 @@
-// The whole Auto run of the demo installation, against the floor of reading every file
-// the run reads once (one `cat` of them all). Prints the ratio of the two, and the peak
+// The whole Auto run of the demo installation as a whole process, against the floor of
+// reading every file the run reads once (one `cat` of them all), side by side: rounds of
+// one run and one cat in turn, each run on a fresh copy of the installation (made before
+// the rounds start, so no copying is timed), the medians of the two compared. The same
+// again with a main option file of 4 MiB (free text before its items). Prints the peak
 // heap of one run as massif measures it, less that of the program stopped at its start.
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,32 +22,53 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kRounds = 31;
+
+// One fresh copy of the demo installation; big: its main option file made 4 MiB.
 struct DemoCopy {
     fs::path root;
     std::vector<std::string> inputs;  // every file of the installation and its C: drive
-    DemoCopy() {
-        std::string tmpl = (fs::temp_directory_path() / "vrlbench-XXXXXX").string();
-        root = mkdtemp(tmpl.data());
+    DemoCopy(const fs::path& under, int n, bool big) {
+        root = under / ("copy" + std::to_string(n));
         fs::copy(fs::path(VRLDIAG_SOURCE_DIR) / "examples/demo", root, fs::copy_options::recursive);
         for (const char* x : {"NETCHK.SH", "MODEMS.SH", "drive_c/DOS/MEM.EXE"})
             fs::permissions(root / x, fs::perms::owner_all, fs::perm_options::add);
+        if (big) {
+            fs::path main = root / "QXSZORVA.MSG";
+            std::ifstream in(main, std::ios::binary);
+            std::string items((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string text;
+            for (int i = 0; text.size() < (4u << 20); ++i)
+                text += "; Line " + std::to_string(i) +
+                        " of the operator's notes: what changed on the lines, who to call.\r\n";
+            std::ofstream(main, std::ios::binary | std::ios::trunc) << text << items;
+        }
         for (const auto& e : fs::recursive_directory_iterator(root))
             if (e.is_regular_file()) inputs.push_back(e.path().string());
-    }
-    ~DemoCopy() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
+        std::sort(inputs.begin(), inputs.end());
     }
 };
 
-DemoCopy& demo() {
-    static DemoCopy d;
-    return d;
+std::map<std::string, std::string> demoEnv(const DemoCopy& d) {
+    return {
+        {"VRLDIAG_DRIVE_C", (d.root / "drive_c").string()},
+        {"VRLDIAG_IOPORTS", "3F8=16550A,2F8=8250,2A8=16550A"},
+        {"VRLDIAG_SPEAKER", "off"},
+        {"VRLDIAG_DOSBOX", "off"},
+    };
 }
 
-// Runs a program to its end in dir with the given environment additions; no shell.
+double nowSeconds() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Runs a program to its end in dir with the given environment additions, no shell;
+// its exit code, and its wall time from before fork to after the wait.
 int runProgram(const std::vector<std::string>& argv, const fs::path& dir,
-               const std::map<std::string, std::string>& env) {
+               const std::map<std::string, std::string>& env, double* seconds = nullptr) {
+    double start = nowSeconds();
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
@@ -54,6 +78,7 @@ int runProgram(const std::vector<std::string>& argv, const fs::path& dir,
         dup2(null, 2);
         for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execvp(args[0], args.data());
@@ -61,41 +86,44 @@ int runProgram(const std::vector<std::string>& argv, const fs::path& dir,
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    if (seconds) *seconds = nowSeconds() - start;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void BM_FullAutoRun(benchmark::State& state) {
-    DemoCopy& d = demo();
-    const std::map<std::string, std::string> env = {
-        {"VRLDIAG_DRIVE_C", (d.root / "drive_c").string()},
-        {"VRLDIAG_IOPORTS", "3F8=16550A,2F8=8250,2A8=16550A"},
-        {"VRLDIAG_SPEAKER", "off"},
-        {"VRLDIAG_DOSBOX", "off"},
-    };
-    for (auto _ : state) {
-        int rc = runProgram({VRLDIAG_BIN}, d.root, env);
-        if (rc != 0) state.SkipWithError("the run did not end with exit code 0");
-    }
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
-void BM_ReadInputsOnce(benchmark::State& state) {
-    DemoCopy& d = demo();
-    std::vector<std::string> argv = {"cat"};
-    for (const std::string& f : d.inputs) argv.push_back(f);
-    for (auto _ : state) runProgram(argv, d.root, {});
-}
-
-// Keeps each benchmark's real time per iteration, for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> realTime;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                realTime[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+// Rounds of one run and one cat in turn; prints the medians and their ratio.
+bool compare(const char* what, const fs::path& under, bool big, double target) {
+    std::vector<DemoCopy> copies;
+    for (int i = 0; i <= kRounds; ++i) copies.emplace_back(under, big ? 1000 + i : i, big);
+    // Files changed a moment ago are read afresh at every lookup (their time stamp cannot
+    // tell a second change in the same tick): the copies are let age first, as an
+    // installation's files have.
+    struct timespec pause = {0, 60 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+    std::vector<double> runs, cats;
+    for (int i = 0; i <= kRounds; ++i) {
+        const DemoCopy& d = copies[static_cast<std::size_t>(i)];
+        double run = 0, cat = 0;
+        if (runProgram({VRLDIAG_BIN}, d.root, demoEnv(d), &run) != 0) {
+            std::printf("%s: the run did not end with exit code 0\n", what);
+            return false;
+        }
+        std::vector<std::string> argv = {"cat"};
+        argv.insert(argv.end(), d.inputs.begin(), d.inputs.end());
+        runProgram(argv, d.root, {}, &cat);
+        if (i == 0) continue;  // the first round warms the caches
+        runs.push_back(run);
+        cats.push_back(cat);
     }
-};
+    double r = median(runs), c = median(cats);
+    std::printf("%-40s run %7.3f ms, cat %7.3f ms\n", what, r * 1e3, c * 1e3);
+    std::printf("%s / cat of its inputs: %.2fx (target at most %gx)\n", what, r / c, target);
+    return true;
+}
 
 // Peak heap bytes (useful heap) of one run under massif, or -1 without valgrind.
 long peakHeap(const DemoCopy& d, const std::map<std::string, std::string>& env) {
@@ -113,14 +141,9 @@ long peakHeap(const DemoCopy& d, const std::map<std::string, std::string>& env) 
     return peak;
 }
 
-void reportHeap() {
-    DemoCopy& d = demo();
-    std::map<std::string, std::string> env = {
-        {"VRLDIAG_DRIVE_C", (d.root / "drive_c").string()},
-        {"VRLDIAG_IOPORTS", "3F8=16550A,2F8=8250,2A8=16550A"},
-        {"VRLDIAG_SPEAKER", "off"},
-        {"VRLDIAG_DOSBOX", "off"},
-    };
+void reportHeap(const fs::path& under) {
+    DemoCopy d(under, 9999, false);
+    std::map<std::string, std::string> env = demoEnv(d);
     long run = peakHeap(d, env);
     // The same program stopped by a bad setting before any work: the runtime's own heap.
     env["VRLDIAG_VIDEO_MODE"] = "5";
@@ -135,20 +158,16 @@ void reportHeap() {
 
 }  // namespace
 
-// The work is in child processes: iterations are counted by the wall clock.
-BENCHMARK(BM_FullAutoRun)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_ReadInputsOnce)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
-
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto run = reporter.realTime.find("BM_FullAutoRun/min_time:1.000/real_time");
-    auto floor = reporter.realTime.find("BM_ReadInputsOnce/min_time:0.500/real_time");
-    if (run != reporter.realTime.end() && floor != reporter.realTime.end() && floor->second > 0)
-        std::printf("full run / reading the inputs once: %.2fx (target at most 5x)\n",
-                    run->second / floor->second);
-    reportHeap();
-    benchmark::Shutdown();
-    return 0;
+    bool heap = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--no-heap") heap = false;
+    std::string tmpl = (fs::temp_directory_path() / "vrlbench-XXXXXX").string();
+    fs::path under = mkdtemp(tmpl.data());
+    bool ok = compare("vrldiag on the demo", under, false, 3) &&
+              compare("vrldiag, 4 MiB main option file", under, true, 4);
+    if (ok && heap) reportHeap(under);
+    std::error_code ec;
+    fs::remove_all(under, ec);
+    return ok ? 0 : 1;
 }

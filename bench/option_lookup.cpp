@@ -1,8 +1,11 @@
 // One lookup of the last option in a 1 MiB option file, beside a scanner that reads the file
 // with one fgetc per byte (the baseline) and the lower bound: read() of the whole file and
-// memchr for the option's name. Prints the ratios at the end.
+// memchr for the option's name. findOption is timed on a file changed before every lookup
+// (its time stamp moved, so it is read and scanned afresh) and on a file left as it is.
+// Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -135,7 +138,29 @@ const char* lowerBound(const char* path, const char* want) {
     return nullptr;
 }
 
-void BM_FindOption(benchmark::State& state) {
+// Moves the file's time stamps: the next lookup must read it again.
+void touchFile() {
+    static long long tick = 0;
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = 1000000000 + ++tick;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    utimensat(AT_FDCWD, hostFile.c_str(), times, 0);
+}
+
+void BM_FindOptionAfresh(benchmark::State& state) {
+    unsigned long reads = optionFileReads();
+    for (auto _ : state) {
+        touchFile();
+        const char* v = findOption(kFile, kName);
+        if (!v || std::strcmp(v, "it") != 0) state.SkipWithError("not found");
+        benchmark::DoNotOptimize(v);
+    }
+    if (optionFileReads() - reads < static_cast<unsigned long>(state.iterations()))
+        state.SkipWithError("not read afresh");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
+}
+
+void BM_FindOptionKept(benchmark::State& state) {
     for (auto _ : state) {
         const char* v = findOption(kFile, kName);
         if (!v || std::strcmp(v, "it") != 0) state.SkipWithError("not found");
@@ -162,7 +187,8 @@ void BM_ReadAndMemchr(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1 << 20));
 }
 
-BENCHMARK(BM_FindOption)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindOptionAfresh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindOptionKept)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NaiveFgetc)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAndMemchr)->Unit(benchmark::kMicrosecond);
 
@@ -186,13 +212,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double mine = reporter.perIteration["BM_FindOption"];
+    double afresh = reporter.perIteration["BM_FindOptionAfresh"];
+    double kept = reporter.perIteration["BM_FindOptionKept"];
     double naive = reporter.perIteration["BM_NaiveFgetc"];
     double bound = reporter.perIteration["BM_ReadAndMemchr"];
-    if (mine > 0 && bound > 0 && naive > 0) {
-        std::printf("findOption / lower bound: %.2f (target at most 2)\n", mine / bound);
-        std::printf("fgetc scanner / findOption: %.2f (target at least 5)\n", naive / mine);
-        std::printf("fgetc scanner / lower bound: %.2f\n", naive / bound);
+    if (afresh > 0 && kept > 0 && bound > 0 && naive > 0) {
+        std::printf("findOption (file read afresh) / read + memchr: %.2fx (target at most 1.5x)\n",
+                    afresh / bound);
+        std::printf("fgetc scanner / findOption (file read afresh): %.1fx (target at least 20x)\n",
+                    naive / afresh);
+        std::printf("findOption (file unchanged) / read + memchr: %.3fx (no target)\n", kept / bound);
     }
     fs::current_path("/");
     std::error_code ec;

@@ -1,7 +1,10 @@
 // Option lookups on arbitrary option files, checked against a plain one-character-at-a-time
 // reading of the same grammar. Input: a flags byte (bits 0-1 both set: put the items after
 // 128 KiB of blanks, so they meet the scanner's block edges; bits 2-7 shift them), a
-// capacity byte, then the file.
+// capacity byte, then the file. Each file gets a time stamp of its own and is taken as
+// settled, so the lookups after the first answer from the kept file and its index.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -27,6 +30,7 @@ struct Stopped {
 void setUp() {
     if (!fuzzfix::scratchDriveC("vrlfuzz-opt")) return;
     supportFatalHook = [](const char* m) { throw Stopped{m}; };
+    optionFilesSettled(true);
 }
 
 // The reference: the grammar read byte by byte. Returns the whole value, "" with found
@@ -104,8 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fwrite(file.data(), 1, file.size(), out);
         std::fclose(out);
     }
+    static long long files = 0;
+    struct timespec t[2];
+    t[0].tv_sec = t[1].tv_sec = 1000000000 + ++files;
+    t[0].tv_nsec = t[1].tv_nsec = 0;
+    utimensat(AT_FDCWD, "OPT.MSG", t, 0);
     uint16_t request = static_cast<uint16_t>(data[1] + 1);
-    static const char* const names[] = {"A", "crt", "B1", "LONGNAME", ""};
+    // Twice over: the second time every answer comes from what the first kept.
+    static const char* const names[] = {"A", "crt", "B1", "LONGNAME", "", "F", "A", "LONGNAME", "crt"};
     for (const char* name : names) {
         std::string got, gotMessage = "(none)";
         bool gotFound = false;

@@ -43,7 +43,7 @@ inline bool everyoneCanEnter(const fs::path& dir) {
 // 0700), else the system's own. Empty when there is none.
 inline fs::path everyonesTempDir() {
     std::error_code ec;
-    const fs::path own = fs::temp_directory_path(ec);
+    fs::path own = fs::temp_directory_path(ec);
     if (!ec && everyoneCanEnter(own)) return own;
     for (const char* shared : {"/tmp", "/var/tmp", "/dev/shm"})
         if (everyoneCanEnter(shared)) return shared;
@@ -107,55 +107,89 @@ inline std::string readStream(FILE* f) {
 }
 
 struct Result {
-    int exitCode = -1;     // exit status, or 128 + signal
-    std::string out, err;  // standard output and error
+    int exitCode = -1;       // exit status, or 128 + signal; -1 when it could not be started
+    std::string out, err;    // standard output and error
     bool timedOut = false;
+    bool markerSeen = false;  // the marker of Run::signal appeared
 };
 
+// One run of a program. Its environment is PATH, HOME, LANG, TMPDIR and the sanitizer
+// options of this process, VRLDIAG_SPEAKER=off and VRLDIAG_DOSBOX=off, then env over them ("" sets a variable
+// empty), less the names in unset.
 struct Run {
-    std::string program;               // path of the executable
-    fs::path cwd;                      // the installation directory
-    std::map<std::string, std::string> env;  // added to a clean environment (PATH, HOME kept)
-    std::string stdinBytes;            // piped keys
-    bool closeStdin = false;
+    std::string program;            // a path, or a name looked up along PATH
+    std::vector<std::string> args;  // after the program's name
+    fs::path cwd;                   // the installation directory
+    std::map<std::string, std::string> env;
+    std::vector<std::string> unset;
+    std::string stdinBytes;         // piped keys
+    bool closeStdin = false, closeStdout = false, closeStderr = false;
     int timeoutSeconds = 60;
+    int signal = 0;                 // sent to the program once `marker` exists
+    fs::path marker;
+    int afterSignalSeconds = 4;     // the program must be gone this long after the signal
 };
 
-// Runs the program with standard input, output and error on pipes/files; never a shell.
+// Runs the program with standard input, output and error on files; never a shell. A run
+// over its time limit is killed with its process group, and so is whatever it left running.
 inline Result run(const Run& r) {
     Result res;
     TempTree io;
-    fs::path inPath = io / "stdin", outPath = io / "stdout", errPath = io / "stderr";
+    const fs::path inPath = io / "stdin", outPath = io / "stdout", errPath = io / "stderr";
     std::ofstream(inPath, std::ios::binary) << r.stdinBytes;
-    std::vector<std::string> envs;
+    std::map<std::string, std::string> vars;
     for (const char* keep : {"PATH", "HOME", "LANG", "TMPDIR", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* v = getenv(keep)) envs.push_back(std::string(keep) + "=" + v);
-    envs.push_back("VRLDIAG_SPEAKER=off");
-    for (auto& [k, v] : r.env) envs.push_back(k + "=" + v);
-    pid_t pid = fork();
+        if (const char* v = getenv(keep)) vars[keep] = v;
+    vars["VRLDIAG_SPEAKER"] = "off";  // no sound and no emulator unless a test asks
+    vars["VRLDIAG_DOSBOX"] = "off";
+    for (const auto& [k, v] : r.env) vars[k] = v;
+    for (const std::string& k : r.unset) vars.erase(k);
+    std::vector<std::string> envs;
+    envs.reserve(vars.size());
+    for (const auto& [k, v] : vars) envs.push_back(k + "=" + v);
+    std::vector<std::string> args{r.program};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    std::vector<char*> argv, envp;
+    argv.reserve(args.size() + 1);
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    envp.reserve(envs.size() + 1);
+    for (std::string& e : envs) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid < 0) return res;
     if (pid == 0) {
         if (chdir(r.cwd.c_str()) != 0) _exit(127);
         int in = open(inPath.c_str(), O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (r.closeStdin) close(0); else dup2(in, 0);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        close(in); close(out); close(err);
+        close(in);
+        close(out);
+        close(err);
+        if (r.closeStdin) close(0);
+        if (r.closeStdout) close(1);
+        if (r.closeStderr) close(2);
         setpgid(0, 0);
-        std::vector<char*> argv{const_cast<char*>(r.program.c_str()), nullptr};
-        std::vector<char*> envp;
-        for (auto& e : envs) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        execve(r.program.c_str(), argv.data(), envp.data());
+        execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + std::chrono::seconds(r.timeoutSeconds);
+    bool signalled = false;
     int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(r.timeoutSeconds);
     while (true) {
-        pid_t w = waitpid(pid, &status, WNOHANG);
-        if (w == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        if (r.signal && !signalled && fs::exists(r.marker)) {
+            res.markerSeen = true;
+            kill(pid, r.signal);
+            signalled = true;
+            deadline = clock::now() + std::chrono::seconds(r.afterSignalSeconds);
+        }
+        if (clock::now() > deadline) {
             kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
             res.timedOut = true;
@@ -163,6 +197,7 @@ inline Result run(const Run& r) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    kill(-pid, SIGKILL);  // anything the run left behind in its group
     res.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     res.out = readFile(outPath);
     res.err = readFile(errPath);

@@ -56,7 +56,7 @@ void showBox(const uint8_t* image, int16_t srcLeft, int16_t srcTop, int16_t srcR
         }
     }
     plat::screenRefresh();
-    pause(10);
+    waitMilliseconds(10);
     if (bottom <= 23) {
         const int to = right > 79 ? 79 : right;
         for (int c = dstLeft + 2; c <= to; ++c) shade(c, bottom + 1);

@@ -1,20 +1,38 @@
 // The console output engine: text straight into the cells of the screen (or of a screen
 // buffer), in the current attribute and inside a window; plain mode and ANSI mode.
+//
+// A text is worked through a run at a time: the scanner (engine_text.inc, built once per
+// instruction set and chosen at the first text) finds the next byte that is not a plain
+// glyph 64 bytes at a time, the glyphs before it are stored as one run, and an escape
+// sequence is read in one go when the whole of it is in the text. Rows are reached through
+// a table of row pointers, so that a full-width window scrolls by turning the table; the
+// rows are put back in order before the text ends. Everything else (a sequence split
+// between texts, more than two parameters, ESC D and ESC M) takes the byte-at-a-time steps.
 #include "console/engine.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/video.h"
 #include "platform/speaker.h"
 #include "platform/video.h"
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
+constexpr int kRowBytes = kColumns * 2;
 constexpr int kParams = 20;
 
 enum : uint8_t { PLAIN = 0x01, GOT_ESC = 0x02, GOT_BRACKET = 0x04, IN_DIGITS = 0x08 };
+constexpr uint8_t kInSequence = GOT_ESC | GOT_BRACKET | IN_DIGITS;
 
 struct Window {
     uint8_t left, top, right, bottom, scroll;
@@ -62,8 +80,31 @@ constexpr Sgr kSgr[50] = {
     {0x8F, 0x50}, {0x8F, 0x30}, {0x8F, 0x70}, {0xFF, 0x00}, {0xFF, 0x00},
 };
 
-// Bytes that leave the fast run of plain glyphs: the control characters acted on, and in
-// ANSI mode ESC.
+// What a final letter does. Letters act in either case, except "r", which acts only in
+// lower case; every other byte is shown.
+enum Action : uint8_t {
+    SHOW, SGR, UP, DOWN, RIGHT, LEFT, POSITION, SAVE, RESTORE, ERASE_WINDOW, ERASE_LINE, REGION
+};
+struct FinalTable {
+    Action action[256] = {};
+    constexpr FinalTable() {
+        const struct {
+            char letter;
+            Action action;
+        } letters[] = {{'M', SGR},      {'A', UP},   {'B', DOWN},    {'C', RIGHT},
+                       {'D', LEFT},     {'H', POSITION}, {'F', POSITION}, {'S', SAVE},
+                       {'U', RESTORE},  {'J', ERASE_WINDOW}, {'K', ERASE_LINE}};
+        for (const auto& l : letters) {
+            action[static_cast<uint8_t>(l.letter)] = l.action;
+            action[static_cast<uint8_t>(l.letter + 32)] = l.action;
+        }
+        action[static_cast<uint8_t>('r')] = REGION;
+    }
+};
+constexpr FinalTable kFinal;
+
+// Bytes that end a run of plain glyphs: the control characters acted on, and in ANSI
+// mode ESC.
 struct SpecialTable {
     bool plain[256] = {};
     bool ansi[256] = {};
@@ -75,24 +116,67 @@ struct SpecialTable {
 };
 constexpr SpecialTable kSpecial;
 
-// The working values of one text: the cursor and the buffer written.
+// The working values of one text: the cursor, the buffer written and where each of its
+// rows stands now (scrolling a full-width window turns this table instead of moving rows).
+// The table is a view of a ring that holds the order twice over, so that turning all 25
+// rows is moving the view by one.
 struct Work {
+    Work() = default;
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
     uint8_t* buf;
+    uint8_t** rows;            // rows[r]: the cells of screen row r
+    uint8_t* ring[2 * kRows];  // rows == ring + k, 0 <= k < 25, and ring[i] == ring[i + 25]
     int row, column;
+    bool turned;  // the rows are not in order: put them back before the text ends
 };
 
+void rowsInOrder(Work& w) {
+    for (int r = 0; r < kRows; ++r) w.ring[r] = w.ring[r + kRows] = w.buf + r * kRowBytes;
+    w.rows = w.ring;
+}
+
+// The rows top to bottom of the table turned by one: up (the top row's cells become the
+// bottom row's) or down.
+void turnRows(Work& w, int top, int bottom, bool up) {
+    w.turned = true;
+    if (top == 0 && bottom == kRows - 1) {
+        const std::ptrdiff_t at = w.rows - w.ring;
+        w.rows = w.ring + (up ? (at == kRows - 1 ? 0 : at + 1) : (at == 0 ? kRows - 1 : at - 1));
+        return;
+    }
+    uint8_t* order[kRows];
+    std::memcpy(order, w.rows, sizeof order);
+    if (up)
+        std::rotate(order + top, order + top + 1, order + bottom + 1);
+    else
+        std::rotate(order + top, order + bottom, order + bottom + 1);
+    for (int r = 0; r < kRows; ++r) w.ring[r] = w.ring[r + kRows] = order[r];
+    w.rows = w.ring;
+}
+
+inline uint8_t* cellAt(Work& w) { return w.rows[w.row] + w.column * 2; }
+
 inline void storeCell(Work& w, uint8_t c) {
-    uint8_t* cell = w.buf + (w.row * kColumns + w.column) * 2;
+    uint8_t* cell = cellAt(w);
     cell[0] = c;
     cell[1] = e.attribute;
 }
 
-inline void fillCells(uint8_t* buf, int row, int from, int to) {
-    uint8_t* cell = buf + (row * kColumns + from) * 2;
-    for (int c = from; c <= to; ++c, cell += 2) {
-        cell[0] = ' ';
-        cell[1] = e.attribute;
+// Cells from..to of a row become spaces in the current attribute, copied from a row of
+// blanks made once per attribute.
+void fillCells(uint8_t* row, int from, int to) {
+    if (from > to) return;
+    static uint8_t blanks[kRowBytes];
+    static int blanksAttribute = -1;
+    if (blanksAttribute != e.attribute) {
+        for (int i = 0; i < kRowBytes; i += 2) {
+            blanks[i] = ' ';
+            blanks[i + 1] = e.attribute;
+        }
+        blanksAttribute = e.attribute;
     }
+    std::memcpy(row + from * 2, blanks, static_cast<std::size_t>(to - from + 1) * 2);
 }
 
 // The rows the current step works in. A scroll region that no longer meets the window
@@ -109,20 +193,38 @@ inline void effectiveRows(int& top, int& bottom) {
     }
 }
 
-void scrollUp(uint8_t* buf, int top, int bottom) {
+inline bool fullWidth() { return e.window.left == 0 && e.window.right == kColumns - 1; }
+
+void scrollUp(Work& w, int top, int bottom) {
     const int left = e.window.left;
-    const std::size_t bytes = static_cast<std::size_t>(e.window.right - left + 1) * 2;
-    for (int r = top; r < bottom; ++r)
-        std::memcpy(buf + (r * kColumns + left) * 2, buf + ((r + 1) * kColumns + left) * 2, bytes);
-    fillCells(buf, bottom, left, e.window.right);
+    if (fullWidth()) {
+        if (bottom > top) turnRows(w, top, bottom, true);
+    } else {
+        const std::size_t bytes = static_cast<std::size_t>(e.window.right - left + 1) * 2;
+        for (int r = top; r < bottom; ++r) std::memcpy(w.rows[r] + left * 2, w.rows[r + 1] + left * 2, bytes);
+    }
+    fillCells(w.rows[bottom], left, e.window.right);
 }
 
-void scrollDown(uint8_t* buf, int top, int bottom) {
+void scrollDown(Work& w, int top, int bottom) {
     const int left = e.window.left;
-    const std::size_t bytes = static_cast<std::size_t>(e.window.right - left + 1) * 2;
-    for (int r = bottom; r > top; --r)
-        std::memcpy(buf + (r * kColumns + left) * 2, buf + ((r - 1) * kColumns + left) * 2, bytes);
-    fillCells(buf, top, left, e.window.right);
+    if (fullWidth()) {
+        if (bottom > top) turnRows(w, top, bottom, false);
+    } else {
+        const std::size_t bytes = static_cast<std::size_t>(e.window.right - left + 1) * 2;
+        for (int r = bottom; r > top; --r) std::memcpy(w.rows[r] + left * 2, w.rows[r - 1] + left * 2, bytes);
+    }
+    fillCells(w.rows[top], left, e.window.right);
+}
+
+// The rows back in screen order, once per text that scrolled.
+void putRowsInOrder(Work& w) {
+    if (!w.turned) return;
+    uint8_t ordered[plat::kScreenBytes];
+    for (int r = 0; r < kRows; ++r) std::memcpy(ordered + r * kRowBytes, w.rows[r], kRowBytes);
+    std::memcpy(w.buf, ordered, sizeof ordered);
+    rowsInOrder(w);
+    w.turned = false;
 }
 
 void newLine(Work& w) {
@@ -133,7 +235,7 @@ void newLine(Work& w) {
         ++w.row;
     } else {
         w.row = bottom;
-        if (e.window.scroll) scrollUp(w.buf, top, bottom);
+        if (e.window.scroll) scrollUp(w, top, bottom);
     }
 }
 
@@ -141,13 +243,13 @@ void reverseLine(Work& w) {
     int top, bottom;
     effectiveRows(top, bottom);
     w.column = e.window.left;
-    if (e.window.scroll) scrollDown(w.buf, top, bottom);
+    if (e.window.scroll) scrollDown(w, top, bottom);
 }
 
 void clearWindow(Work& w) {
     int top, bottom;
     effectiveRows(top, bottom);
-    for (int r = top; r <= bottom; ++r) fillCells(w.buf, r, e.window.left, e.window.right);
+    for (int r = top; r <= bottom; ++r) fillCells(w.rows[r], e.window.left, e.window.right);
     w.row = top;
     w.column = e.window.left;
 }
@@ -164,18 +266,18 @@ void backspace(Work& w) {
     } else {
         --w.column;
     }
-    fillCells(w.buf, w.row, w.column, w.column);
+    fillCells(w.rows[w.row], w.column, w.column);
 }
 
 void eraseLineEnd(Work& w) {
-    if (w.column <= e.window.right) fillCells(w.buf, w.row, w.column, e.window.right);
+    if (w.column <= e.window.right) fillCells(w.rows[w.row], w.column, e.window.right);
 }
 
 void eraseWindowEnd(Work& w) {
     int top, bottom;
     effectiveRows(top, bottom);
     eraseLineEnd(w);
-    for (int r = w.row + 1; r <= bottom; ++r) fillCells(w.buf, r, e.window.left, e.window.right);
+    for (int r = w.row + 1; r <= bottom; ++r) fillCells(w.rows[r], e.window.left, e.window.right);
 }
 
 void bell() {
@@ -205,51 +307,33 @@ void clampCursor(Work& w) {
     if (w.column > e.window.right) w.column = e.window.right;
 }
 
-void putCharacter(Work& w, uint8_t c);
-
 void finalLetter(Work& w, uint8_t f) {
     e.modeBits = 0;
     e.finalLetter = f;
     const uint8_t p0 = e.params[0], p1 = e.params[1];
-    if (f == 'r') {
-        int t = e.window.top + p0 - 1, b = e.window.top + p1 - 1;
-        if (p0 >= 1 && p1 >= 1 && b <= e.window.bottom && b >= t) {
-            e.regionTop = static_cast<uint8_t>(t);
-            e.regionBottom = static_cast<uint8_t>(b);
-        }
-        return;
-    }
-    const uint8_t upper = (f >= 'a' && f <= 'z') ? static_cast<uint8_t>(f - 32) : f;
-    switch (upper) {
-    case 'M': {
+    switch (kFinal.action[f]) {
+    case SGR: {
         int n = e.paramCount == 0 ? 1 : e.paramCount;
         if (n > kParams) n = kParams;
+        uint8_t attribute = e.attribute;
         for (int i = 0; i < n; ++i) {
             const uint8_t code = e.params[i];
-            if (code < 50) e.attribute = static_cast<uint8_t>((e.attribute & kSgr[code].mask) | kSgr[code].value);
+            if (code < 50) attribute = static_cast<uint8_t>((attribute & kSgr[code].mask) | kSgr[code].value);
         }
+        e.attribute = attribute;
         return;
     }
-    case 'A': w.row -= p0; clampCursor(w); return;
-    case 'B': w.row += p0; clampCursor(w); return;
-    case 'C': w.column += p0; clampCursor(w); return;
-    case 'D': w.column -= p0; clampCursor(w); return;
-    case 'H':
-    case 'F':
+    case POSITION:
         w.row = e.window.top + p0 - 1;
         w.column = e.window.left + p1 - 1;
         clampCursor(w);
         return;
-    case 'S':
-        e.savedRow = static_cast<uint8_t>(w.row);
-        e.savedColumn = static_cast<uint8_t>(w.column);
-        return;
-    case 'U':
-        w.row = e.savedRow;
-        w.column = e.savedColumn;
-        clampCursor(w);
-        return;
-    case 'J':
+    case UP: w.row -= p0; clampCursor(w); return;
+    case DOWN: w.row += p0; clampCursor(w); return;
+    case RIGHT: w.column += p0; clampCursor(w); return;
+    case LEFT: w.column -= p0; clampCursor(w); return;
+    case ERASE_LINE: eraseLineEnd(w); return;
+    case ERASE_WINDOW:
         if (e.paramCount == 0 || p0 == 0) {
             eraseWindowEnd(w);
             return;
@@ -259,13 +343,31 @@ void finalLetter(Work& w, uint8_t f) {
             return;
         }
         break;
-    case 'K': eraseLineEnd(w); return;
-    default: break;
+    case SAVE:
+        e.savedRow = static_cast<uint8_t>(w.row);
+        e.savedColumn = static_cast<uint8_t>(w.column);
+        return;
+    case RESTORE:
+        w.row = e.savedRow;
+        w.column = e.savedColumn;
+        clampCursor(w);
+        return;
+    case REGION: {
+        int t = e.window.top + p0 - 1, b = e.window.top + p1 - 1;
+        if (p0 >= 1 && p1 >= 1 && b <= e.window.bottom && b >= t) {
+            e.regionTop = static_cast<uint8_t>(t);
+            e.regionBottom = static_cast<uint8_t>(b);
+        }
+        return;
+    }
+    case SHOW: break;
     }
     putGlyph(w, 27);
     putGlyph(w, '[');
     putGlyph(w, f);
 }
+
+void putCharacter(Work& w, uint8_t c);
 
 void escapeStep(Work& w, uint8_t c) {
     e.indexMove = 0;
@@ -307,18 +409,9 @@ void escapeStep(Work& w, uint8_t c) {
     }
 }
 
-// The busy delay before each character: a count that the compiler may not drop.
-volatile std::size_t delayCounter;
-
-void charDelayLoop(std::size_t characters) {
-    const std::size_t per = e.charDelay ? e.charDelay : 65536u;
-    delayCounter = characters * per;
-    while (delayCounter) delayCounter = delayCounter - 1;
-}
-
+// One byte, the whole way: escape state, control characters, glyph.
 void putCharacter(Work& w, uint8_t c) {
-    charDelayLoop(1);
-    if (e.modeBits & (GOT_ESC | GOT_BRACKET | IN_DIGITS) && !(e.modeBits & PLAIN)) {
+    if (e.modeBits & kInSequence && !(e.modeBits & PLAIN)) {
         escapeStep(w, c);
         return;
     }
@@ -338,27 +431,127 @@ void putCharacter(Work& w, uint8_t c) {
     }
 }
 
-// A run of glyphs, stored a window row at a time.
-void putRun(Work& w, const uint8_t* p, std::size_t n) {
-    charDelayLoop(n);
-    const uint8_t attribute = e.attribute;
-    while (n) {
-        std::size_t room = static_cast<std::size_t>(e.window.right - w.column + 1);
-        std::size_t take = n < room ? n : room;
-        uint8_t* cell = w.buf + (w.row * kColumns + w.column) * 2;
-        for (std::size_t i = 0; i < take; ++i) {
-            cell[2 * i] = p[i];
-            cell[2 * i + 1] = attribute;
-        }
-        p += take;
-        n -= take;
-        if (take == room) {
-            w.column = e.window.right;
-            newLine(w);
-        } else {
-            w.column += static_cast<int>(take);
-        }
+// Byte by byte until the escape sequence in progress ends or the text does.
+const uint8_t* finishSequence(Work& w, const uint8_t* p, const uint8_t* end) {
+    while (p < end && (e.modeBits & kInSequence)) putCharacter(w, *p++);
+    return p;
+}
+
+// The busy delay before each character: a count that the compiler may not drop.
+volatile std::size_t delayCounter;
+
+void charDelayLoop(std::size_t characters) {
+    const std::size_t per = e.charDelay ? e.charDelay : 65536u;
+    delayCounter = characters * per;
+    while (delayCounter) delayCounter = delayCounter - 1;
+}
+
+}  // namespace
+
+// The scanner and the run store, once for each instruction set.
+#define VRL_ENGINE_ISA_SCALAR 0
+#define VRL_ENGINE_ISA_SSE2 1
+#define VRL_ENGINE_ISA_AVX2 2
+#define VRL_ENGINE_ISA_AVX512 3
+
+namespace scalar_path {
+#define VRL_ENGINE_ISA VRL_ENGINE_ISA_SCALAR
+#define VRL_ENGINE_TARGET
+#include "console/engine_text.inc"
+#undef VRL_ENGINE_ISA
+#undef VRL_ENGINE_TARGET
+}  // namespace scalar_path
+
+#if defined(__x86_64__)
+namespace sse2_path {
+#define VRL_ENGINE_ISA VRL_ENGINE_ISA_SSE2
+#define VRL_ENGINE_TARGET
+#include "console/engine_text.inc"
+#undef VRL_ENGINE_ISA
+#undef VRL_ENGINE_TARGET
+}  // namespace sse2_path
+
+namespace avx2_path {
+#define VRL_ENGINE_ISA VRL_ENGINE_ISA_AVX2
+#define VRL_ENGINE_TARGET __attribute__((target("avx2,bmi")))
+#include "console/engine_text.inc"
+#undef VRL_ENGINE_ISA
+#undef VRL_ENGINE_TARGET
+}  // namespace avx2_path
+
+namespace avx512_path {
+#define VRL_ENGINE_ISA VRL_ENGINE_ISA_AVX512
+#define VRL_ENGINE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx2,bmi")))
+#include "console/engine_text.inc"
+#undef VRL_ENGINE_ISA
+#undef VRL_ENGINE_TARGET
+}  // namespace avx512_path
+#endif
+
+namespace {
+
+using WriteText = void (*)(Work&, const uint8_t*, const uint8_t*);
+
+struct Path {
+    const char* name;
+    WriteText write;
+};
+
+constexpr Path kScalar = {"scalar", scalar_path::writeText};
+#if defined(__x86_64__)
+constexpr Path kBaseline = {"sse2", sse2_path::writeText};
+constexpr Path kAvx2 = {"avx2", avx2_path::writeText};
+constexpr Path kAvx512 = {"avx512", avx512_path::writeText};
+#else
+constexpr Path kBaseline = kScalar;
+#endif
+
+const Path* chosen = nullptr;
+
+#if defined(__x86_64__)
+// What this CPU and the system run, from CPUID leaves 1 and 7 and the register state the
+// system saves (XCR0): AVX2 with BMI1, and AVX-512 BW and VL on top. Asked at most once,
+// with three CPUID calls (in a virtual machine each one is a trip to the host).
+struct Cpu {
+    bool avx2 = false, avx512 = false;
+};
+
+Cpu cpu() {
+    Cpu c;
+    unsigned a, b, cx, d;
+    if (__get_cpuid_max(0, nullptr) < 7 || !__get_cpuid(1, &a, &b, &cx, &d)) return c;
+    if (!(cx & bit_OSXSAVE) || !(cx & bit_AVX)) return c;
+    unsigned lo, hi;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    const uint64_t xcr0 = static_cast<uint64_t>(hi) << 32 | lo;
+    __cpuid_count(7, 0, a, b, cx, d);
+    c.avx2 = (xcr0 & 0x06) == 0x06 && (b & bit_AVX2) && (b & bit_BMI);
+    c.avx512 = c.avx2 && (xcr0 & 0xE6) == 0xE6 && (b & bit_AVX512F) && (b & bit_AVX512BW) && (b & bit_AVX512VL);
+    return c;
+}
+#endif
+
+const Path* pathNamed(const char* name) {
+    if (std::strcmp(name, "scalar") == 0) return &kScalar;
+    if (std::strcmp(name, "baseline") == 0 || std::strcmp(name, kBaseline.name) == 0) return &kBaseline;
+#if defined(__x86_64__)
+    static const Cpu has = cpu();
+    if (std::strcmp(name, "avx2") == 0) return has.avx2 ? &kAvx2 : nullptr;
+    if (std::strcmp(name, "avx512") == 0) return has.avx512 ? &kAvx512 : nullptr;
+    if (std::strcmp(name, "auto") == 0) return has.avx512 ? &kAvx512 : has.avx2 ? &kAvx2 : &kBaseline;
+#else
+    if (std::strcmp(name, "auto") == 0) return &kBaseline;
+#endif
+    return nullptr;
+}
+
+const Path& path() {
+    if (!chosen) {
+        const char* wanted = std::getenv("VRLDIAG_SIMD");
+        chosen = wanted ? pathNamed(wanted) : nullptr;
+        if (!chosen) chosen = pathNamed("auto");
     }
+    return *chosen;
 }
 
 uint8_t* currentBuffer() {
@@ -387,13 +580,14 @@ void writeCursor(uint8_t row, uint8_t column) {
 
 // The cursor as a text starts, kept on the screen and not right of the window, so that
 // every store and erase count stays inside the buffer.
-Work beginText() {
+void beginText(Work& w) {
     uint8_t row, column;
     readCursor(row, column);
-    Work w{currentBuffer(), row, column};
-    if (w.row >= kRows) w.row = kRows - 1;
-    if (w.column > e.window.right) w.column = e.window.right;
-    return w;
+    w.buf = currentBuffer();
+    rowsInOrder(w);
+    w.row = row < kRows ? row : kRows - 1;
+    w.column = column > e.window.right ? e.window.right : column;
+    w.turned = false;
 }
 
 void endText(const Work& w) {
@@ -413,24 +607,14 @@ Window sane(Window w) {
 }  // namespace
 
 void consoleWriteBytes(const char* bytes, std::size_t n) {
-    Work w = beginText();
+    Work w;
+    beginText(w);
+    // The character delay only paces what a terminal shows; text for a buffer or for a
+    // screen that no terminal shows is written at once.
+    if (n && !e.override && plat::screenOnTerminal()) charDelayLoop(n);
     const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes);
-    const uint8_t* end = p + n;
-    while (p < end) {
-        const bool ansi = !(e.modeBits & PLAIN);
-        if (ansi && (e.modeBits & (GOT_ESC | GOT_BRACKET | IN_DIGITS))) {
-            putCharacter(w, *p++);
-            continue;
-        }
-        const bool* special = ansi ? kSpecial.ansi : kSpecial.plain;
-        const uint8_t* q = p;
-        while (q < end && !special[*q]) ++q;
-        if (q > p) {
-            putRun(w, p, static_cast<std::size_t>(q - p));
-            p = q;
-        }
-        if (p < end) putCharacter(w, *p++);
-    }
+    path().write(w, p, p + n);
+    putRowsInOrder(w);
     endText(w);
     if (!e.override) plat::screenRefresh();
 }
@@ -439,6 +623,15 @@ void consoleWrite(const char* text) {
     if (!text) return;
     consoleWriteBytes(text, std::strlen(text));
 }
+
+bool useConsoleEnginePath(const char* name) {
+    const Path* p = name ? pathNamed(name) : nullptr;
+    if (!p) return false;
+    chosen = p;
+    return true;
+}
+
+const char* consoleEnginePath() { return path().name; }
 
 void setTextAttribute(int attribute) { e.attribute = static_cast<uint8_t>(attribute); }
 uint8_t textAttribute() { return e.attribute; }
@@ -476,7 +669,8 @@ void restoreWindow() {
 }
 
 void clearLineEnd() {
-    Work w = beginText();
+    Work w;
+    beginText(w);
     eraseLineEnd(w);
     if (!e.override) plat::screenRefresh();
 }
@@ -512,3 +706,31 @@ void setCursorTracking(uint8_t on) {
 }
 
 void resetConsoleEngine() { e = Engine(); }
+
+ConsoleEngineState consoleEngineState() {
+    ConsoleEngineState s{};
+    s.attribute = e.attribute;
+    s.modeBits = e.modeBits;
+    s.paramCount = e.paramCount;
+    std::memcpy(s.params, e.params, sizeof s.params);
+    s.savedRow = e.savedRow;
+    s.savedColumn = e.savedColumn;
+    s.finalLetter = e.finalLetter;
+    s.ansiAttribute = e.ansiAttribute;
+    s.rememberedRow = e.rememberedRow;
+    s.rememberedColumn = e.rememberedColumn;
+    s.tracking = e.tracking;
+    s.virtualRow = e.virtualRow;
+    s.virtualColumn = e.virtualColumn;
+    s.switchRow = e.switchRow;
+    s.switchColumn = e.switchColumn;
+    s.bellDivisor = e.bellDivisor;
+    s.window = {e.window.left, e.window.top, e.window.right, e.window.bottom, e.window.scroll};
+    s.previousWindow = {e.previousWindow.left, e.previousWindow.top, e.previousWindow.right,
+                        e.previousWindow.bottom, e.previousWindow.scroll};
+    s.regionTop = e.regionTop;
+    s.regionBottom = e.regionBottom;
+    s.charDelay = e.charDelay;
+    s.indexMove = e.indexMove;
+    return s;
+}

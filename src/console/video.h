@@ -18,6 +18,8 @@ enum class DisplayKind { Detect, Colour, Mono };
 void chooseColourMode(DisplayKind kind);
 int16_t detectColourMode();
 uint16_t screenSegment();
+// Cursor shapes by their traced numbers ("cursor N"); others show the normal cursor.
+enum CursorShape : int16_t { kCursorHidden = 0, kCursorNormal = 1, kCursorHalfBlock = 2 };
 void setCursorShape(int16_t shape);   // traced "cursor N"
 void restoreCursorShape();
 void saveScreenBytes(uint8_t* buffer, uint16_t offset, uint16_t count);

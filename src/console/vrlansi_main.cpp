@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "console/engine.h"
 #include "console/vrlansi.h"
@@ -15,21 +15,6 @@
 #ifndef VRLDIAG_VERSION
 #define VRLDIAG_VERSION "0"
 #endif
-
-namespace {
-
-bool readWhole(const char* path, std::vector<char>& data) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const plat::ProgramInfo info{
@@ -49,24 +34,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     const char* input = argv[1];
-    std::vector<char> data;
-    if (!readWhole(input, data)) {
+    AnsiInput file;
+    if (!file.open(input)) {
         std::fprintf(stderr, "vrlansi: cannot read %s: %s\n", input, std::strerror(errno));
         return 1;
     }
     const std::string output = argc == 3 ? argv[2] : ansiOutputName(input);
 
-    std::size_t n = ansiDrawnLength(data.data(), data.size());
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        if (data[i] != 0) data[kept++] = data[i];
+    const std::string_view all = file.bytes();
+    std::string kept;
+    const std::string_view drawn = withoutNul(all.substr(0, ansiDrawnLength(all.data(), all.size())), kept);
 
     resetConsoleEngine();
     setWindow(nullptr, 0, 0, 79, 24, 1);
     setBellTone(0);
     setAnsiMode(1);
     plat::biosSetCursor(0, 0);
-    consoleWriteBytes(data.data(), kept);
+    consoleWriteBytes(drawn.data(), drawn.size());
 
     FILE* out = std::fopen(output.c_str(), "wb");
     if (!out) {

@@ -17,6 +17,6 @@ void RunContext::checkEscape() {
         report.put("\n\n*** Output terminated by user ***\n\n");
         report.close();
     }
-    setCursorShape(1);
+    setCursorShape(kCursorNormal);
     plat::platformExit(0);
 }

@@ -124,12 +124,12 @@ void readDescriptors(AddOnTable& table, DiagnosticMethod method) {
     table.accepted = 0;
     if (tfscanBegin("*.tqd") > 0) {
         DescriptorNotes notes;
-        for (int state = tfscanNext(); state != 0; state = tfscanNext()) {
+        for (TfscanStep step = tfscanNext(); step != kTfscanDone; step = tfscanNext()) {
             if (table.accepted >= kMaxEntries) continue;  // the table is full: lines ignored
             AddOnEntry& entry = table.entries[table.accepted];
-            if (state == 3) {
+            if (step == kTfscanLine) {
                 examineLine(entry, notes, method);
-            } else if (state == 4) {
+            } else if (step == kTfscanFileEnded) {
                 finishDescriptor(table, entry, notes);
                 notes = DescriptorNotes{};
             }

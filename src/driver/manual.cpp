@@ -5,7 +5,6 @@
 #include "console/video.h"
 #include "driver/addons.h"
 #include "driver/run.h"
-#include "menu/list.h"
 #include "menu/menu.h"
 #include "platform/process.h"
 
@@ -19,7 +18,7 @@ void runChosen(RunContext& c) {
         if (toolsChosen) runAddOnTools(c);
         setBoxOrigin(13, 9);
         printAt(0, 8, "Diagnostic process is complete - hit a key to continue.");
-        menuReadKey();
+        waitForMenuKey();
     } else if (toolsChosen) {
         runAddOnTools(c);
     } else {
@@ -34,6 +33,6 @@ void startDiagnosticsManual(RunContext& c) {
     Menu menu(c.selection, c.addOns);
     do runChosen(c);
     while (menuLoop(menu) == MenuAction::Run);
-    setCursorShape(1);
+    setCursorShape(kCursorNormal);
     plat::platformExit(0);
 }

@@ -48,14 +48,14 @@ DisplayKind crtDisplayKind(const char* crt) {
     return sameText(crt, "COLOR") ? DisplayKind::Colour : DisplayKind::Mono;
 }
 
-int programMain() {
+void programMain() {
     setupVideo();
     // The run's context lives until the program ends; its tables start zero-filled.
     static RunContext context;
     context.method = builtMethod;
     detectInstallation(context.installation);
     readDescriptors(context.addOns, context.method);
-    setCursorShape(0);
+    setCursorShape(kCursorHidden);
     // Every kind keeps its display setting in the servers' option file.
     chooseColourMode(crtDisplayKind(findOption("qxszorva.msg", "CRT")));
     setTextAttribute(0x1F);
@@ -68,7 +68,7 @@ void playClosingTune() {
 }
 
 void finishProgram() {
-    setCursorShape(1);
+    setCursorShape(kCursorNormal);
     playClosingTune();
     plat::platformExit(0);
 }

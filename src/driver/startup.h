@@ -3,7 +3,7 @@
 
 #include "console/video.h"
 
-int programMain();  // the program entry after the platform is up; never returns
+[[noreturn]] void programMain();  // the program entry after the platform is up
 [[noreturn]] void finishProgram();
 void playClosingTune();
 // The display the CRT option's value asks for: AUTO or none detects, COLOR is colour,

@@ -47,7 +47,7 @@ void rememberCursor() {
 }
 
 void enterError() {
-    setCursorShape(1);
+    setCursorShape(kCursorNormal);
     ++errorDepth;
     if (errorDepth >= 2) nestedErrorStop();
 }
@@ -144,7 +144,7 @@ void fatalError(const char* fmt, ...) {
     if (n < 0) message[0] = 0;
     catastropheLog(1, message);
     rememberCursor();
-    setCursorShape(1);
+    setCursorShape(kCursorNormal);
     unexpectedExit();
 }
 

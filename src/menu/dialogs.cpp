@@ -7,7 +7,7 @@
 #include "menu/menu.h"
 #include "sections/registry.h"
 
-int16_t dialogChoice = 0;
+PortScan dialogChoice = PortScan::Standard;
 
 namespace {
 
@@ -43,7 +43,7 @@ const uint8_t* plainBoxImage() {
 }
 
 void showChoice(Selection& selection) {
-    const ScanChoice& choice = kChoices[dialogChoice];
+    const ScanChoice& choice = kChoices[static_cast<int>(dialogChoice)];
     setTextAttribute(0x3F);
     printAt(9, 6, "%s", choice.name);
     setTextAttribute(0x1B);
@@ -70,13 +70,13 @@ void portScanDialog(Selection& selection) {
     showBox(plainBoxImage(), 19, 7, 58, 19, 20, 7);
     setBoxOrigin(20, 7);
     printAt(12, 0, "Port Scan Method");
-    dialogChoice = 0;
+    dialogChoice = PortScan::Standard;
     showChoice(selection);
     for (;;) {
         uint16_t key = menuReadKey();
         if (key == kEsc || key == kF10) break;
         if (key == kSpace || key == kEnter) {
-            dialogChoice = static_cast<int16_t>((dialogChoice + 1) % 3);
+            dialogChoice = static_cast<PortScan>((static_cast<int>(dialogChoice) + 1) % 3);
             showChoice(selection);
         }
     }

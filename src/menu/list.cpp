@@ -6,6 +6,7 @@
 #include "console/boxes.h"
 #include "console/engine.h"
 #include "console/video.h"
+#include "platform/dosfs.h"
 #include "platform/video.h"
 #include "support/keys.h"
 
@@ -21,7 +22,6 @@ constexpr uint16_t kEnter = 13, kEsc = 27, kUp = 0x4800, kDown = 0x5000, kPgUp =
 
 uint16_t cellOffset(int column, int row) { return static_cast<uint16_t>((row * kColumns + column) * 2); }
 
-char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Writes cells of one screen row, clipped to the screen: text padded with spaces (or cut)
 // to n cells starting at column, all in attribute.
@@ -47,12 +47,12 @@ bool typeAheadMatch(char k) {
         if (!item) continue;
         std::size_t length = std::strlen(item);
         if (s.typeColumn < 0 || static_cast<std::size_t>(s.typeColumn) >= length) continue;
-        if (foldCase(item[s.typeColumn]) != foldCase(k)) continue;
+        if (plat::dosUpper(item[s.typeColumn]) != plat::dosUpper(k)) continue;
         if (s.typeColumn != s.typeStart) {
             std::size_t typed = std::strlen(s.typed);
             bool same = true;
             for (std::size_t j = 0; j < typed && same; ++j)
-                same = foldCase(item[s.typeStart + static_cast<std::ptrdiff_t>(j)]) == foldCase(s.typed[j]);
+                same = plat::dosUpper(item[s.typeStart + static_cast<std::ptrdiff_t>(j)]) == plat::dosUpper(s.typed[j]);
             if (!same) continue;
         }
         std::size_t typed = std::strlen(s.typed);
@@ -130,7 +130,7 @@ int16_t listPickFrom(const char** items, int16_t start, int16_t left, int16_t to
 
 int16_t listRun() {
     listDraw();
-    setCursorShape(0);
+    setCursorShape(kCursorHidden);
     int16_t result;
     while ((result = listKey(menuReadKey())) == listState.count) {
     }

@@ -31,11 +31,13 @@ void portScanDialog(Selection& selection);
 void sectionHelp(int16_t item);
 void addOnHelp(const AddOnTable& addOns, int16_t entry);
 
+// Waits for one key, read where the menu reads its keys.
+void waitForMenuKey();
 // Draws the menu's box with its title and key legend (no list).
 void drawMenuBox();
 // Draws the whole menu screen: its box, title, key legend and the list.
 void drawMenu();
 // Sets the list up over the current texts at its place in the menu box.
 void menuListSetUp(Menu& menu);
-// The port scan method dialog's choice: 0 standard, 1 in setup, 2 all possible ports.
-extern int16_t dialogChoice;
+// The port scan method the dialog shows now.
+extern PortScan dialogChoice;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -33,6 +35,8 @@ struct Key {
 struct Slot {
     std::string path;  // empty: free
     Key key;
+    long long checkedAt = 0;  // monotonic ms of the last look at the directory
+    uint64_t checkedStamp = 0;
     unsigned long used = 0;
     std::size_t bytes = 0;
     unsigned char names[kNameBytes];
@@ -41,6 +45,24 @@ struct Slot {
 Slot slots[kSlots];
 unsigned long useClock = 0;
 unsigned long reads = 0;
+
+// Change stamps: the one of unknown changes, and the files written lately (a file
+// pushed out of this list counts as changed by the stamp it had then).
+uint64_t stampClock = 1;
+uint64_t unknownStamp = 1;
+struct Written {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uint64_t stamp = 0;
+};
+constexpr int kWritten = 16;
+Written written[kWritten];
+
+long long nowMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 Key keyOf(const struct stat& st) {
     Key k;
@@ -116,17 +138,26 @@ bool visitSlot(const Slot& s, DirVisitor visit, void* context) {
 
 }  // namespace
 
-bool dirForEach(const std::string& hostDir, DirVisitor visit, void* context) {
+bool dirForEach(const std::string& hostDir, DirVisitor visit, void* context, Freshness fresh) {
     std::string dir = normalised(hostDir);
     Slot* slot = nullptr;
     for (Slot& s : slots)
         if (!s.path.empty() && s.path == dir) slot = &s;
+    const long long now = nowMs();
+    if (slot && fresh == Freshness::Trusted && slot->checkedStamp == unknownStamp &&
+        now - slot->checkedAt < kTrustMs && now >= slot->checkedAt) {
+        slot->used = ++useClock;
+        visitSlot(*slot, visit, context);
+        return true;
+    }
     struct stat st;
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         if (slot) release(*slot);
         return false;
     }
     if (slot && sameKey(slot->key, keyOf(st))) {
+        slot->checkedAt = now;
+        slot->checkedStamp = unknownStamp;
         slot->used = ++useClock;
         visitSlot(*slot, visit, context);
         return true;
@@ -170,6 +201,8 @@ bool dirForEach(const std::string& hostDir, DirVisitor visit, void* context) {
     }
     s.path = dir;
     s.key = keyOf(st);
+    s.checkedAt = now;
+    s.checkedStamp = unknownStamp;
     s.used = ++useClock;
     visitSlot(s, visit, context);
     return true;
@@ -198,6 +231,34 @@ void dirCacheForgetParent(const std::string& hostPath) {
 void dirCacheDropAll() {
     for (Slot& s : slots)
         if (!s.path.empty()) release(s);
+    unknownStamp = ++stampClock;
+}
+
+void noteOutsideEvent() { unknownStamp = ++stampClock; }
+
+uint64_t fileChangeStamp() { return unknownStamp; }
+
+uint64_t fileChangeStampOf(dev_t dev, ino_t ino) {
+    uint64_t at = unknownStamp;
+    for (const Written& w : written)
+        if (w.stamp > at && w.dev == dev && w.ino == ino) at = w.stamp;
+    return at;
+}
+
+void noteFileWritten(dev_t dev, ino_t ino) {
+    Written* slot = &written[0];
+    for (Written& w : written) {
+        if (w.dev == dev && w.ino == ino) {
+            slot = &w;
+            break;
+        }
+        if (w.stamp < slot->stamp) slot = &w;
+    }
+    // The file it replaces is forgotten: its change becomes one of unknown extent.
+    if (slot->stamp > unknownStamp && !(slot->dev == dev && slot->ino == ino)) unknownStamp = slot->stamp;
+    slot->dev = dev;
+    slot->ino = ino;
+    slot->stamp = ++stampClock;
 }
 
 unsigned long dirCacheReads() { return reads; }

@@ -64,9 +64,15 @@ bool findNext(FindData& fd);
 
 // fopen on a DOS path. Modes "r","w","a" with "t" (default) or "b", and "+".
 // Text mode writes every LF as CR LF; reading drops CR bytes and stops at 0x1A.
-// Text streams for writing are unbuffered at the stdio level so nothing written is lost
-// when a signal ends the program. Null on failure (errno set).
+// Text streams for writing hold what is written in a buffer of their own (stdio's stays
+// off) until they are closed, seeked, read or flushed by flushTextStreams. Null on
+// failure (errno set).
 FILE* dosOpen(const char* dosPath, const char* mode);
+// Sends what every text stream holds (before a command runs, at exit).
+void flushTextStreams();
+// The same from a signal handler: write(2) only, so what was written before the signal
+// reaches the file even when the signal came in the middle of a write.
+void flushTextStreamsFromSignal();
 
 // DOS wildcard match of an 8.3 name against a pattern (* and ?, in the 11-character
 // name-and-extension form DOS compares).

@@ -108,6 +108,9 @@ int lookupEntry(const std::string& dir, const std::string& name, bool need83, st
         found = true;
         return true;
     };
+    // A name found in a listing checked lately is taken; one not found is looked for
+    // again in a listing checked now.
+    if (dirEach(dir, match, Freshness::Trusted) && found) return 1;
     if (!dirEach(dir, match)) return -1;
     return found ? 1 : 0;
 }

@@ -268,12 +268,16 @@ bool runEmulator(const std::string& emulator, const std::string& dir, const std:
     envs.push_back("SDL_AUDIODRIVER=dummy");
     envs.push_back("HOME=" + dir);
     std::vector<char*> envp;
+    envp.reserve(envs.size() + 1);
     for (std::string& e : envs) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string arg0 = emulator, argConf = "-conf", argNoConsole = "-noconsole";
     std::vector<char*> argv{arg0.data(), argConf.data(), confPath.data(), argNoConsole.data(),
                             nullptr};
 
+    // Not the interpreter's runHost: the emulator never gets the terminal, runs in its own
+    // directory with every standard stream on /dev/null and a time limit, so it is started
+    // here by hand rather than through the foreground-child path.
     pid_t pid = fork();
     if (pid < 0) {
         complain(program, std::string("cannot start the emulator: ") + std::strerror(errno));

@@ -33,8 +33,8 @@ sigset_t endSignals() {
     return set;
 }
 
-// SIGINT, SIGTERM and SIGHUP end the program at once, as far as it got: text streams are
-// unbuffered, so the report holds everything written. No tune; the child is ended first,
+// SIGINT, SIGTERM and SIGHUP end the program at once, as far as it got: what the text
+// streams hold is written out, so the report holds everything written. No tune; the child is ended first,
 // so nothing writes to the terminal after it is handed back. Only async-signal-safe
 // calls here.
 void onSignal(int sig) {
@@ -53,6 +53,7 @@ void onSignal(int sig) {
     while (n > 0) line[pos++] = digits[--n];
     line[pos] = 0;
     traceLine(line);
+    flushTextStreamsFromSignal();
     speakerSilence();  // a tone cut short must not keep sounding
     writeScreenDump();
     terminalHandBack();
@@ -121,6 +122,7 @@ void platformExit(int code) {
     writeScreenDump();
     speakerClose();
     std::fflush(nullptr);
+    flushTextStreams();
     terminalHandBack();
     _exit(code);
 }

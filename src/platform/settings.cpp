@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dosfs.h"
+
 namespace plat {
 
 namespace {
@@ -148,8 +150,6 @@ std::string parsePorts(const char* value, Settings& out) {
 
 const char* const kDrivePattern = "VRLDIAG_DRIVE_<L>";
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Levenshtein distance, letters compared without case.
 std::size_t editDistance(const std::string& a, const std::string& b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -160,7 +160,7 @@ std::size_t editDistance(const std::string& a, const std::string& b) {
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const std::size_t above = row[j];
             row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                               diagonal + (upper(a[i - 1]) == upper(b[j - 1]) ? 0 : 1)});
+                               diagonal + (dosUpper(a[i - 1]) == dosUpper(b[j - 1]) ? 0 : 1)});
             diagonal = above;
         }
     }
@@ -211,6 +211,7 @@ const std::vector<SettingInfo>& knownSettings() {
         {"VRLDIAG_SPEAKER", "auto (speaker device, else sound server), off, wav:FILE"},
         {"VRLDIAG_TRACE", "file for a trace of ports, tones, commands, exit code"},
         {"VRLDIAG_DOSBOX", "emulator for DOS programs (dosbox on PATH), or off"},
+        {"VRLDIAG_SIMD", "text scanner: auto (default), baseline, scalar or avx2"},
     };
     return known;
 }

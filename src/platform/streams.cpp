@@ -1,5 +1,6 @@
 // Streams on DOS paths: binary as the host has them, text with DOS line ends and Ctrl-Z.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,21 +18,47 @@ namespace plat {
 namespace {
 
 // A stream that reads keeps two small buffers: the bytes as read, and stdio's own of
-// the text made of them. One only written keeps none (each write goes straight out).
+// the text made of them. One that writes keeps the bytes written (line ends already
+// translated) until it is closed, seeked, flushed by flushTextStreams or full; stdio's
+// own buffering stays off, so a signal handler can write out what is held with write(2).
 constexpr std::size_t kTextBuffer = 1024;
+constexpr std::size_t kWriteBuffer = 8192;
 
 struct TextFile {
     int fd = -1;
     bool ended = false;  // a Ctrl-Z was read: the text ends there
     std::unique_ptr<unsigned char[]> buf;  // kTextBuffer raw bytes, then stdio's kTextBuffer
     std::size_t pos = 0, len = 0;
+    std::unique_ptr<char[]> out;  // kWriteBuffer bytes written and not yet sent
+    // Bytes [0, held) of out are whole; a signal handler may send them at any moment.
+    volatile std::size_t held = 0;
 };
 
 // Text streams have no descriptor of their own for fileno(); this maps them to it.
 std::vector<std::pair<FILE*, TextFile*>> textStreams;
 
+// The streams that hold written bytes, in fixed storage a signal handler can walk. A
+// stream opened while every place is taken writes straight through instead.
+constexpr int kWriters = 16;
+TextFile* volatile writers[kWriters];
+
+// Sends what the stream holds. Signals are held off meanwhile: a handler that came
+// between a write(2) and the note of it would send the same bytes again.
+bool sendHeld(TextFile* t) {
+    if (t->held == 0) return true;
+    sigset_t all, old;
+    sigfillset(&all);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT}) sigdelset(&all, s);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    bool ok = writeAll(t->fd, t->out.get(), t->held);
+    t->held = 0;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return ok;
+}
+
 ssize_t textRead(void* cookie, char* out, size_t size) {
     TextFile* t = static_cast<TextFile*>(cookie);
+    if (!sendHeld(t)) return -1;
     size_t n = 0;
     while (n < size && !t->ended) {
         if (t->pos == t->len) {
@@ -56,22 +83,32 @@ ssize_t textRead(void* cookie, char* out, size_t size) {
 
 ssize_t textWrite(void* cookie, const char* data, size_t size) {
     TextFile* t = static_cast<TextFile*>(cookie);
-    char out[8192];
-    std::size_t o = 0;
+    char direct[8192];
+    char* out = t->out ? t->out.get() : direct;
+    const std::size_t room = t->out ? kWriteBuffer : sizeof direct;
+    std::size_t o = t->out ? t->held : 0;
     for (size_t i = 0; i < size; ++i) {
-        if (o + 2 > sizeof out) {
-            if (!writeAll(t->fd, out, o)) return 0;
+        if (o + 2 > room) {
+            if (t->out) {
+                t->held = o;
+                if (!sendHeld(t)) return 0;
+            } else if (!writeAll(t->fd, out, o)) {
+                return 0;
+            }
             o = 0;
         }
         if (data[i] == '\n') out[o++] = '\r';
         out[o++] = data[i];
+        // Whole characters only become visible to a signal handler.
+        if (t->out) t->held = o;
     }
-    if (!writeAll(t->fd, out, o)) return 0;
+    if (!t->out && !writeAll(t->fd, out, o)) return 0;
     return static_cast<ssize_t>(size);
 }
 
 int textSeek(void* cookie, off64_t* offset, int whence) {
     TextFile* t = static_cast<TextFile*>(cookie);
+    if (!sendHeld(t)) return -1;
     off64_t target = *offset;
     if (whence == SEEK_CUR) target -= static_cast<off64_t>(t->len - t->pos);
     off64_t r = lseek64(t->fd, target, whence);
@@ -90,9 +127,12 @@ int textClose(void* cookie) {
             break;
         }
     }
+    bool sent = sendHeld(t);
+    for (auto& w : writers)
+        if (w == t) w = nullptr;
     int r = close(t->fd);
     delete t;
-    return r;
+    return sent ? r : -1;
 }
 
 }  // namespace
@@ -142,6 +182,8 @@ int openHostFile(const std::string& hostPath, int flags, int mode) {
         errno = EACCES;
         return -1;
     }
+    // Whatever keeps this file's contents looks at it again.
+    if (writing) noteFileWritten(st.st_dev, st.st_ino);
     // O_NONBLOCK means nothing to a regular file; a device is written blocking. F_SETFL
     // sets only the status flags, of which O_APPEND is the one asked for.
     if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, flags & O_APPEND);
@@ -188,10 +230,20 @@ FILE* dosOpen(const char* dosPath, const char* mode) {
         delete t;
         return nullptr;
     }
-    // Nothing written may wait in a buffer when a signal ends the program.
-    if (!readOnly)
+    // stdio holds nothing back: what is written waits only in the stream's own buffer.
+    // A device is written at once: its errors (a full disk) show at the write.
+    struct stat st;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!readOnly) {
         setvbuf(f, nullptr, _IONBF, 0);
-    else
+        for (auto& w : writers) {
+            if (!regular) break;
+            if (w) continue;
+            t->out.reset(new char[kWriteBuffer]);
+            w = t;
+            break;
+        }
+    } else
         setvbuf(f, reinterpret_cast<char*>(t->buf.get() + kTextBuffer), _IOFBF, kTextBuffer);
     textStreams.emplace_back(f, t);
     return f;
@@ -201,12 +253,28 @@ bool dosFileTime(FILE* f, uint16_t* date, uint16_t* time) {
     if (!f || !date || !time) return false;
     int fd = -1;
     for (const auto& s : textStreams)
-        if (s.first == f) fd = s.second->fd;
+        if (s.first == f) {
+            sendHeld(s.second);
+            fd = s.second->fd;
+        }
     if (fd < 0) fd = fileno(f);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) return false;
     packDosTime(static_cast<long long>(st.st_mtime), date, time);
     return true;
+}
+
+void flushTextStreams() {
+    for (TextFile* t : writers)
+        if (t) sendHeld(t);
+}
+
+void flushTextStreamsFromSignal() {
+    for (TextFile* t : writers) {
+        if (!t || t->held == 0) continue;
+        writeAll(t->fd, t->out.get(), t->held);
+        t->held = 0;
+    }
 }
 
 }  // namespace plat

@@ -292,6 +292,7 @@ void appendScriptAndLog(Report& report, const char* scriptName) {
         report.close();
     } else if (name[0] && fileExists(name)) {
         if (insideCurrentDirectory(name)) {
+            // Eleven dashes whatever the name's length: the report keeps them on purpose.
             report.appendFile(std::string("\n\n") + name + "\n-----------\n", name, NullRedirect::Tight);
         } else {
             report.print("\n\nScript file name not valid: %s\n", scriptName);
@@ -302,6 +303,7 @@ void appendScriptAndLog(Report& report, const char* scriptName) {
     }
     report.reopenOrStop(ReopenFailure::ForFile, "VRLSLISP.LOG");
     if (fileExists("VRLSLISP.LOG")) {
+        // Eleven dashes under a twelve-letter name: the report keeps them on purpose.
         report.appendFile("\n\nVRLSLISP.LOG\n-----------\n\n", "VRLSLISP.LOG", NullRedirect::Spaced);
         // The internet section goes on writing: a report that cannot be opened again
         // ends the run as every other failed re-open does.

@@ -76,6 +76,7 @@ void lanBlock(const Setup& s, int n) {
 }
 
 void x25Block(const Setup& s, int n) {
+    // The labels' own case (echo, kCHAR, kpak) is the report's: it keeps them on purpose.
     static const struct { const char* format; const char* prefix; } lines[] = {
         {"               Card: %s\n", "CARD"},  {"               Line: %s\n", "LINE"},
         {"                LCN: %s\n", "LCN"},   {"               echo: %s\n", "ECHO"},

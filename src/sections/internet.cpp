@@ -93,6 +93,7 @@ const RduFile rduFiles[7] = {{"VRLALIAS.MSG", 0, 2}, {"VRLDNS.MSG", 2, 4},
                              {"VRLFTPD.MSG", 13, 1}};
 
 void writeRdu(Report& report) {
+    // Three line feeds before this heading, two before the others: the report keeps it on purpose.
     report.put("\n\n\nRDU QX 3.x Information\n----------------------\n\n");
     for (const RduFile& f : rduFiles) writeOptionFile(report, {f.file, rduNames + f.start, f.count});
 }

@@ -85,9 +85,11 @@ void writeStandardPorts(Report& report, const Installation& installation) {
 
 void writeAllPorts(Report& report, const Installation& installation) {
     static const PortLists lists;
+    // Sixteen dashes under fifteen letters: the report keeps them on purpose.
     report.print("\n\nPorts on system\n----------------\n");
     if (notApplicableOnNt(report, installation)) return;
     for (uint16_t p : lists.first) probeAndReport(report, p, "\t16550 detected");
+    // The second list's note ends in a point, the first's does not: kept on purpose.
     for (uint16_t p : lists.second) probeAndReport(report, p, "\t16550 detected.");
     report.print("\n\n");
 }

@@ -78,6 +78,8 @@ void dosConfigSteps(RunContext& c) {
 }  // namespace
 
 const SectionBlock sectionBlocks[] = {
+    // The help names a CPU type and free disk space that the section does not write: the
+    // screen keeps the text on purpose.
     {.menuName = "System Analysis",
      .help = {"     System information: system name,     ", "     registration number, time, date,     ",
               "    CPU type, free disk space and path    "},

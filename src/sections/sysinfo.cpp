@@ -127,6 +127,7 @@ void writeSystemInformation(Report& report, const Installation& installation) {
     writeSoftwareVersion(report);
     report.print("         OS Version: %s\n", printablePrefix(osVersionText));
     report.print("               Date: %s\n", dateText(packedDateNow()));
+    // The packed DOS time holds seconds / 2, so the seconds are always even: kept on purpose.
     report.print("               Time: %s\n", timeText(packedTimeNow()));
     report.print("               Path: %s\n", orNull(std::getenv("PATH")));
 }

@@ -1,23 +1,14 @@
-// Finding files by wildcard, the existence test and the last component of a path.
+// The existence test and the last component of a path.
 #include "support/files.h"
 
 #include <cstring>
 
 #include "support/text.h"
 
-int findFirst(FindRecord* rec, const char* pattern, int attrMask) {
-    if (!rec || !pattern) return 0;
-    return plat::findFirst(*rec, pattern, attrMask) ? 1 : 0;
-}
-
-int findNext(FindRecord* rec) {
-    if (!rec) return 0;
-    return plat::findNext(*rec) ? 1 : 0;
-}
-
 int fileExists(const char* name) {
-    FindRecord rec;
-    return findFirst(&rec, name, 0);
+    if (!name) return 0;
+    plat::FindData found;
+    return plat::findFirst(found, name, 0) ? 1 : 0;
 }
 
 // Where the last component of a path begins: after its last '\', '/' or drive colon.

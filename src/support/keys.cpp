@@ -13,4 +13,4 @@ uint16_t readKey() {
 
 int keyReady() { return plat::keyWaiting() ? 1 : 0; }
 
-void pause(unsigned milliseconds) { plat::delayMs(milliseconds); }
+void waitMilliseconds(unsigned milliseconds) { plat::delayMs(milliseconds); }

@@ -4,4 +4,4 @@
 
 uint16_t readKey();          // waits; character code, or scan code * 256
 int keyReady();              // console status check: 1 when a key is waiting
-void pause(unsigned milliseconds);
+void waitMilliseconds(unsigned milliseconds);  // the platform's delay service

@@ -1,19 +1,34 @@
-// Option files: "free text NAME {value}" items, scanned from the first byte on every lookup.
+// Option files: "free text NAME {value}" items, looked up by name.
 //
-// The file is read in large blocks into one buffer that is kept between lookups, and the
-// scan jumps from brace to brace with memchr; the result is the same as reading the file
-// one character at a time. The buffer is a static block; only an item larger than that
-// block moves the scan to a heap buffer, so the usual lookup takes no heap memory.
+// Each option file is read whole once and kept, with the items found in it so far; a
+// lookup answers from what is kept while the file is the one that was read (device,
+// inode, size, modification and change times, checked by one stat per lookup) and nothing
+// the program did since (a command, a child, a write of its own) may have changed it
+// unseen. Items are parsed only as far as a lookup needs: the first lookup of the last
+// option reads every item once, later ones go through a table of names. The answer is
+// the one a scan from the file's first byte, one character at a time, gives: the same
+// value, and the same fatal stop at a long name or an unclosed value met on the way.
 #include "support/options.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "platform/dircache.h"
 #include "platform/dosfs.h"
 #include "support/fail.h"
 #include "support/memory.h"
+#include "support/optscan.h"
 #include "support/text.h"
 
 namespace {
@@ -22,105 +37,183 @@ namespace {
 char* valueBuf = nullptr;
 uint16_t valueCap = 0;
 
-char optionName[9];  // the current item's name, up to 8 characters
-
-// The file being scanned: bytes [0, len) of buf are read, pos is the next byte to look at.
-constexpr std::size_t kBlock = 64 * 1024;
-constexpr std::size_t kCompactAt = kBlock;
-char staticBlock[2 * kBlock];
-
-struct Source {
-    FILE* file = nullptr;
-    char* data = staticBlock;
-    std::size_t cap = sizeof staticBlock;
-    std::vector<char> heap;  // used instead of staticBlock once an item needs more room
-    std::size_t len = 0;
-    std::size_t pos = 0;
-    bool ended = false;
+struct FileKey {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    struct timespec mtim = {}, ctim = {};
 };
-Source src;
 
-// Reads the next block; false at the end of the file.
-bool readMore() {
-    if (src.ended) return false;
-    try {
-        if (src.len == src.cap) {
-            std::vector<char> bigger(2 * src.cap);
-            std::memcpy(bigger.data(), src.data, src.len);
-            src.heap.swap(bigger);
-            src.data = src.heap.data();
-            src.cap = src.heap.size();
-        }
-    } catch (const std::bad_alloc&) {
-        supportOutOfMemory();
+FileKey keyOf(const struct stat& st) {
+    FileKey k;
+    k.dev = st.st_dev;
+    k.ino = st.st_ino;
+    k.size = st.st_size;
+    k.mtim = st.st_mtim;
+    k.ctim = st.st_ctim;
+    return k;
+}
+
+bool sameKey(const FileKey& a, const FileKey& b) {
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
+           a.mtim.tv_sec == b.mtim.tv_sec && a.mtim.tv_nsec == b.mtim.tv_nsec &&
+           a.ctim.tv_sec == b.ctim.tv_sec && a.ctim.tv_nsec == b.ctim.tv_nsec;
+}
+
+long long nanos(const struct timespec& t) {
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// How far apart two changes of a file may be and still get one time stamp: a clock tick
+// on the usual Linux file systems, two seconds on FAT and anything not known here.
+long long stampGrain(int fd) {
+    struct statfs sf;
+    if (fstatfs(fd, &sf) != 0) return 2000000000LL;
+    switch (static_cast<unsigned long>(sf.f_type)) {
+    case 0xEF53:      // ext2/3/4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0x794C7630:  // overlayfs
+    case 0xF2F52010:  // f2fs
+        return 20000000LL;
+    default:
+        return 2000000000LL;
     }
-    std::size_t got = std::fread(src.data + src.len, 1, src.cap - src.len, src.file);
-    if (got == 0) {
-        src.ended = true;
+}
+
+// One kept option file.
+struct OptionFile {
+    std::string host;              // empty: free
+    FileKey key;
+    uint64_t stamp = 0;            // the file's change stamp when it was read
+    bool racy = false;             // changed so lately that an equal key proves nothing
+    char* bytes = nullptr;         // the file, then optscan::kPadding zero bytes
+    std::size_t capacity = 0;
+    optscan::Index index;
+    unsigned long used = 0;
+};
+
+constexpr int kFiles = 8;
+OptionFile files[kFiles];
+unsigned long useClock = 0;
+unsigned long fileReads = 0;
+bool settledForTests = false;
+
+OptionFile& slotFor(const std::string& host) {
+    for (OptionFile& f : files)
+        if (f.host == host) return f;
+    OptionFile* best = &files[0];
+    for (OptionFile& f : files) {
+        if (f.host.empty()) return f;
+        if (f.used < best->used) best = &f;
+    }
+    return *best;
+}
+
+// Makes room for n bytes, keeping the first keep of them. A large file goes into huge
+// pages where the system has them: a page fault for every 4 KiB of it costs more than
+// reading it.
+void makeRoom(OptionFile& f, std::size_t n, std::size_t keep) {
+    if (n <= f.capacity) return;
+    constexpr std::size_t kHuge = 2u << 20;
+    std::size_t cap = n < 4096 ? 4096 : n;
+    void* p = nullptr;
+    if (n >= kHuge / 2) {
+        cap = (n + kHuge - 1) / kHuge * kHuge;
+        p = std::aligned_alloc(kHuge, cap);
+        if (p) madvise(p, cap, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(cap);
+    }
+    if (!p) supportOutOfMemory();
+    if (keep) std::memcpy(p, f.bytes, keep);
+    std::free(f.bytes);
+    f.bytes = static_cast<char*>(p);
+    f.capacity = cap;
+}
+
+// Reads the whole file into f; false when it cannot be opened or read.
+bool readWhole(OptionFile& f, const std::string& host) {
+    int fd = plat::openHostFile(host, O_RDONLY);
+    if (fd < 0) return false;
+    struct stat st;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (fstat(fd, &st) != 0) {
+        close(fd);
         return false;
     }
-    src.len += got;
+    f.host.clear();  // until the read has worked
+    std::size_t len = 0;
+    // One byte more than its size: a read that comes back short is the end of the file.
+    std::size_t want = static_cast<std::size_t>(st.st_size) + 1;
+    for (;;) {
+        makeRoom(f, want + optscan::kPadding, len);
+        ssize_t got = read(fd, f.bytes + len, want - len);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            close(fd);
+            return false;
+        }
+        len += static_cast<std::size_t>(got);
+        if (len < want) break;
+        want *= 2;  // it grew since: read on
+    }
+    const long long grain = stampGrain(fd);
+    close(fd);
+    std::memset(f.bytes + len, 0, optscan::kPadding);
+    ++fileReads;
+    f.host = host;
+    f.key = keyOf(st);
+    f.stamp = plat::fileChangeStampOf(st.st_dev, st.st_ino);
+    long long changed = nanos(st.st_mtim) > nanos(st.st_ctim) ? nanos(st.st_mtim) : nanos(st.st_ctim);
+    f.racy = !settledForTests && changed + grain > nanos(now);
+    optscan::reset(f.index, f.bytes, len);
     return true;
 }
 
-// Index of the next byte c at or after from, reading on as needed; -1 when the file ends.
-long findByte(char c, std::size_t from) {
-    for (;;) {
-        if (from < src.len) {
-            const void* hit = std::memchr(src.data + from, c, src.len - from);
-            if (hit) return static_cast<const char*>(hit) - src.data;
-            from = src.len;
-        }
-        if (!readMore()) return -1;
+// The kept file for a host path, read afresh unless what is kept is surely what the file
+// holds now. Null when the file is missing or cannot be read.
+OptionFile* currentFile(const std::string& host) {
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) return nullptr;
+    // Only a regular file is scanned (the null device and the rest hold no option).
+    if (!S_ISREG(st.st_mode)) {
+        int fd = plat::openHostFile(host, O_RDONLY);
+        if (fd >= 0) close(fd);
+        return nullptr;
     }
+    OptionFile& f = slotFor(host);
+    f.used = ++useClock;
+    if (f.host == host && sameKey(f.key, keyOf(st)) && !f.racy &&
+        plat::fileChangeStampOf(st.st_dev, st.st_ino) == f.stamp)
+        return &f;
+    if (f.host == host && sameKey(f.key, keyOf(st)) && !f.racy) {
+        // Something may have changed files, but not this one: its key would show it.
+        f.stamp = plat::fileChangeStampOf(st.st_dev, st.st_ino);
+        return &f;
+    }
+    return readWhole(f, host) ? &f : nullptr;
 }
 
-[[noreturn]] void scanFatal(const char* fmt, const char* name) {
-    std::fclose(src.file);
-    src.file = nullptr;
-    supportFatal(fmt, name, "the .MSG file");
-}
-
-bool isEscapable(char c) { return c == '}' || c == '~' || c == '|' || c == ']'; }
-
-// The current item's value as it stands in the file: [valueStart, valueEnd), up to its
-// closing brace.
-std::size_t valueStart = 0, valueEnd = 0;
-
-// Character classes by table: the scan tests every byte of names and item gaps.
-struct Classes {
-    bool blank[256] = {}, alnum[256] = {};
-    Classes() {
-        for (int c = 0; c < 256; ++c) {
-            blank[c] = isBlank(c);
-            alnum[c] = isAlnumAscii(c);
-        }
-    }
-};
-const Classes classes;
-bool blankAt(std::size_t i) { return classes.blank[static_cast<unsigned char>(src.data[i])]; }
-bool alnumAt(std::size_t i) { return classes.alnum[static_cast<unsigned char>(src.data[i])]; }
-
-// Copies a value character by character from src.pos (just after its opening brace) into
-// the value buffer, to its closing brace. The value is cut at the buffer's capacity minus 1
-// without notice; the scan goes on to the real closing brace.
-void copyValue() {
+// Copies a value character by character into the value buffer: a carriage return is
+// dropped, a tilde before } ~ | ] is taken back out. The value is cut at the buffer's
+// capacity minus 1 without notice.
+void copyValue(const char* p, const char* end) {
     const std::size_t limit = valueCap - 1u;
     std::size_t n = 0;
     bool marked = false;     // the previous character was an escaping tilde
     bool tildeKept = false;  // that tilde went into the value
-    for (;;) {
-        if (src.pos >= src.len && !readMore())
-            scanFatal("After \"%s {\", we can't find a normal \"}\" in %s", optionName);
-        char c = src.data[src.pos++];
+    for (; p < end; ++p) {
+        char c = *p;
         if (c == '\r') continue;
         if (marked) {
             marked = false;
-            if (isEscapable(c) && tildeKept) --n;  // the tilde is taken back out
+            if ((c == '}' || c == '~' || c == '|' || c == ']') && tildeKept) --n;
             if (n < limit) valueBuf[n++] = c;
             continue;
         }
-        if (c == '}') break;
         tildeKept = false;
         if (c == '~') {
             marked = true;
@@ -131,85 +224,15 @@ void copyValue() {
     valueBuf[n] = '\0';
 }
 
-// Finds the end of the value after an opening brace (src.pos is just after it) without
-// copying it: a closing brace ends the value unless an odd run of tildes (carriage returns
-// between them do not count) comes right before it. The value is copied only when it is
-// asked for.
-void readValue() {
-    std::size_t from = src.pos;
-    for (;;) {
-        long close = findByte('}', from);
-        if (close < 0) scanFatal("After \"%s {\", we can't find a normal \"}\" in %s", optionName);
-        std::size_t end = static_cast<std::size_t>(close);
-        std::size_t tildes = 0;
-        for (std::size_t i = end; i > src.pos; --i) {
-            char c = src.data[i - 1];
-            if (c == '~') ++tildes;
-            else if (c != '\r') break;
-        }
-        if (tildes % 2 == 0) {
-            valueStart = src.pos;
-            valueEnd = end;
-            src.pos = end + 1;
-            return;
-        }
-        from = end + 1;
-    }
-}
-
-// Puts the current item's value into the value buffer.
-void takeValue() {
-    const char* start = src.data + valueStart;
-    std::size_t span = valueEnd - valueStart;
+void takeValue(const char* start, const char* end) {
+    std::size_t span = static_cast<std::size_t>(end - start);
     if (std::memchr(start, '~', span) || std::memchr(start, '\r', span)) {
-        std::size_t resume = src.pos;
-        src.pos = valueStart;
-        copyValue();
-        src.pos = resume;
+        copyValue(start, end);
         return;
     }
     std::size_t n = span < valueCap - 1u ? span : valueCap - 1u;
     std::memcpy(valueBuf, start, n);
     valueBuf[n] = '\0';
-}
-
-// Reads the next item: its name into optionName and its value (see readValue).
-// 1 when an item was read, 0 when the file ended first.
-int nextOption() {
-    // Nothing before the next item is looked at again: in a large file its bytes make room,
-    // so the buffer stays near the size of the largest item (the static block for items
-    // up to 64 KiB).
-    if (src.pos >= kCompactAt) {
-        src.len -= src.pos;
-        std::memmove(src.data, src.data + src.pos, src.len);
-        src.pos = 0;
-    }
-    for (;;) {
-        if (src.pos >= src.len && !readMore()) return 0;
-        if (!blankAt(src.pos)) break;
-        ++src.pos;
-    }
-    // The first non-blank character is free text even when it is a brace.
-    std::size_t itemStart = src.pos;
-    long brace = findByte('{', itemStart + 1);
-    if (brace < 0) {
-        src.pos = src.len;
-        return 0;
-    }
-    // The name is the last run of alphanumerics before the brace; a run keeps at most
-    // 9 characters, and 9 kept means the name is too long.
-    std::size_t end = static_cast<std::size_t>(brace);
-    while (end > itemStart && !alnumAt(end - 1)) --end;
-    std::size_t begin = end;
-    while (begin > itemStart && alnumAt(begin - 1)) --begin;
-    std::size_t runLen = end - begin;
-    std::size_t kept = runLen < 8 ? runLen : 8;
-    std::memcpy(optionName, src.data + begin, kept);
-    optionName[kept] = '\0';
-    if (runLen > 8) scanFatal("Option name \"%s...\" is too long in %s", optionName);
-    src.pos = static_cast<std::size_t>(brace) + 1;
-    readValue();
-    return 1;
 }
 
 void ensureCapacity(uint16_t request) {
@@ -221,26 +244,28 @@ void ensureCapacity(uint16_t request) {
     valueCap = request;
 }
 
-// One self-contained lookup; the whole value, or null.
+// One lookup; the whole value, or null.
 char* lookup(const char* file, const char* name, uint16_t capacity) {
     ensureCapacity(capacity);
     if (!file || !name) return nullptr;
-    src.file = plat::dosOpen(file, "rb");
-    if (!src.file) return nullptr;
-    std::setvbuf(src.file, nullptr, _IONBF, 0);  // reads go straight into the scan buffer
-    src.len = src.pos = 0;
-    src.ended = false;
-    char* found = nullptr;
-    while (nextOption()) {
-        if (sameText(optionName, name)) {
-            takeValue();
-            found = valueBuf;
-            break;
-        }
+    std::string host;
+    if (!plat::resolvePath(file, host)) return nullptr;
+    OptionFile* f = currentFile(host);
+    if (!f) return nullptr;
+    optscan::Found found = optscan::find(f->index, name);
+    switch (found.outcome) {
+    case optscan::Outcome::Value:
+        takeValue(f->bytes + found.valueStart, f->bytes + found.valueEnd);
+        return valueBuf;
+    case optscan::Outcome::None:
+        return nullptr;
+    case optscan::Outcome::LongName:
+        supportFatal("Option name \"%s...\" is too long in %s", found.name, "the .MSG file");
+    case optscan::Outcome::Unclosed:
+        supportFatal("After \"%s {\", we can't find a normal \"}\" in %s", found.name,
+                     "the .MSG file");
     }
-    std::fclose(src.file);
-    src.file = nullptr;
-    return found;
+    return nullptr;
 }
 
 // The start of the value's last word; blanks after it stay.
@@ -265,3 +290,7 @@ char* findOption(const char* file, const char* name) {
 char* findOptionText(const char* file, const char* name, uint16_t capacity) {
     return lookup(file, name, capacity);
 }
+
+unsigned long optionFileReads() { return fileReads; }
+
+void optionFilesSettled(bool on) { settledForTests = on; }

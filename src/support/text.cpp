@@ -5,16 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dosfs.h"
 #include "support/fail.h"
-
-namespace {
-
-int foldAscii(int c) {
-    c &= 0xFF;
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-}
-
-}  // namespace
 
 bool isBlank(int c) {
     return c == ' ' || (c >= 9 && c <= 13);
@@ -27,7 +19,7 @@ bool isAlnumAscii(int c) {
 int sameText(const char* a, const char* b) {
     if (!a || !b) return a == b ? 1 : 0;
     for (;; ++a, ++b) {
-        if (foldAscii(*a) != foldAscii(*b)) return 0;
+        if (plat::dosUpper(*a) != plat::dosUpper(*b)) return 0;
         if (*a == '\0') return 1;
     }
 }
@@ -36,7 +28,7 @@ int startsWithText(const char* prefix, const char* text) {
     if (!prefix) return 1;
     if (!text) text = "";
     for (; *prefix; ++prefix, ++text)
-        if (foldAscii(*prefix) != foldAscii(*text)) return 0;
+        if (plat::dosUpper(*prefix) != plat::dosUpper(*text)) return 0;
     return 1;
 }
 

@@ -25,47 +25,47 @@ int tfscanBegin(const char* pattern) {
     tfscan.namePos = static_cast<int>(dirLen);
     tfscan.value = nullptr;
     tfscan.line[0] = '\0';
-    if (!findFirst(&tfscan.find, pattern, 0)) {
-        tfscan.state = 0;
+    if (!plat::findFirst(tfscan.find, pattern, 0)) {
+        tfscan.state = kTfscanDone;
         return 0;
     }
     int count = 1;
-    while (findNext(&tfscan.find)) ++count;
-    findFirst(&tfscan.find, pattern, 0);
-    tfscan.state = 1;
+    while (plat::findNext(tfscan.find)) ++count;
+    plat::findFirst(tfscan.find, pattern, 0);
+    tfscan.state = kTfscanStarted;
     return count;
 }
 
-int tfscanNext() {
+TfscanStep tfscanNext() {
     tfscan.line[0] = '\0';
     switch (tfscan.state) {
-    case 1:
-        tfscan.state = 2;
-        return 2;
-    case 2:
+    case kTfscanStarted:
+        tfscan.state = kTfscanNextFile;
+        return kTfscanNextFile;
+    case kTfscanNextFile:
         copyBounded(tfscan.path + tfscan.namePos, tfscan.find.name,
                     static_cast<int>(sizeof tfscan.path) - tfscan.namePos);
         tfscan.file = plat::dosOpen(tfscan.path, "rt");
         if (!tfscan.file) supportFatal("TFSCAN: Cannot find \"%s\" file", tfscan.path);
-        tfscan.state = 3;
+        tfscan.state = kTfscanLine;
         [[fallthrough]];
-    case 3:
+    case kTfscanLine:
         if (std::fgets(tfscan.line, sizeof tfscan.line, tfscan.file)) {
             std::size_t n = std::strlen(tfscan.line);
             if (n > 0 && tfscan.line[n - 1] == '\n') tfscan.line[n - 1] = '\0';
             trimEnd(tfscan.line);
-            return 3;
+            return kTfscanLine;
         }
         tfscan.line[0] = '\0';
         std::fclose(tfscan.file);
         tfscan.file = nullptr;
-        tfscan.state = 4;
-        return 4;
-    case 4:
-        tfscan.state = findNext(&tfscan.find) ? 2 : 0;
-        return tfscan.state;
+        tfscan.state = kTfscanFileEnded;
+        return kTfscanFileEnded;
+    case kTfscanFileEnded:
+        tfscan.state = plat::findNext(tfscan.find) ? kTfscanNextFile : kTfscanDone;
+        return static_cast<TfscanStep>(tfscan.state);
     default:
-        return tfscan.state;
+        return static_cast<TfscanStep>(tfscan.state);
     }
 }
 

@@ -2,17 +2,26 @@
 #pragma once
 #include "support/files.h"
 
+// What a step of the scan reports; the scan's state is the step it last reported.
+enum TfscanStep : int {
+    kTfscanDone = 0,       // no files are left
+    kTfscanStarted = 1,    // tfscanBegin found files
+    kTfscanNextFile = 2,   // a file was found; the next step opens it
+    kTfscanLine = 3,       // a line is available in tfscan.line
+    kTfscanFileEnded = 4,  // the current file has ended and is closed
+};
+
 struct TfscanState {
     char path[80];
     int namePos;
-    FindRecord find;
+    plat::FindData find;
     FILE* file;
     char line[129];
     char* value;   // set by tfscanKey
-    int state;     // 0 done, 1 started, 2 next file, 3 line read, 4 file ended
+    int state;     // a TfscanStep
 };
 extern TfscanState tfscan;
 
 int tfscanBegin(const char* pattern);  // number of matching files
-int tfscanNext();                      // new state: 0, 2, 3 or 4
+TfscanStep tfscanNext();               // the new state: done, next file, line or file ended
 int tfscanKey(const char* key);        // 1 when the line starts with key and a value follows

@@ -17,28 +17,21 @@
 namespace {
 
 using bad::Install;
-using bad::Launch;
-using bad::Outcome;
 namespace fs = std::filesystem;
 
 const std::string kBanner = "Vorlanic Tarnhollow Diagnostic V2.0 Rev 4, 09/08/97 - LOG";
 const std::string kHead =
     e2e::crlf(kBanner + "\n" + std::string(60, '-') + "\n\nDiagnostic Method: Auto");
 
-Launch baseLaunch(const Install& in) {
-    Launch l;
-    l.argv = {VRLDIAG_BIN};
-    l.cwd = in.dir;
-    l.env = {{"VRLDIAG_DRIVE_C", in.c.string()},
-             {"VRLDIAG_TRACE", in.trace().string()},
-             {"VRLDIAG_SCREEN_DUMP", in.screen().string()}};
+e2e::Run baseLaunch(const Install& in) {
+    e2e::Run l = in.launch();
     l.timeoutSeconds = 10;  // a normal run takes well under a second
     return l;
 }
 
 // Wraps the launch so the program runs as nobody: CI runs as root, which reads anything.
 // A user who is not root is unprivileged already.
-bool runAsNobody(Install& in, Launch& l) {
+bool runAsNobody(Install& in, e2e::Run& l) {
     in.openToAll();
     if (geteuid() != 0) return true;
     std::string setpriv;
@@ -48,21 +41,22 @@ bool runAsNobody(Install& in, Launch& l) {
         ADD_FAILURE() << "setpriv (util-linux) is needed to run the program unprivileged";
         return false;
     }
-    l.argv.insert(l.argv.begin(),
-                  {setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    l.args.insert(l.args.begin(), l.program);
+    l.args.insert(l.args.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    l.program = setpriv;
     return true;
 }
 
 // A host tool: a shell script that leaves a marker outside the drives.
 void putTool(const Install& in, const std::string& name, const std::string& body = "") {
-    std::string marker = (in.out / (name + ".ran")).string();
-    in.put(name, "#!/bin/sh\necho ran > '" + marker + "'\n" + body);
-    fs::permissions(in.dir / name, fs::perms::owner_all | fs::perms::group_read |
+    std::string marker = (in.out() / (name + ".ran")).string();
+    in.here(name, "#!/bin/sh\necho ran > '" + marker + "'\n" + body);
+    fs::permissions(in.install() / name, fs::perms::owner_all | fs::perms::group_read |
                                        fs::perms::group_exec | fs::perms::others_read |
                                        fs::perms::others_exec);
 }
 bool toolRan(const Install& in, const std::string& name) {
-    return fs::exists(in.out / (name + ".ran"));
+    return fs::exists(in.out() / (name + ".ran"));
 }
 
 std::string descriptor(const std::string& tool, bool nopro) {
@@ -72,7 +66,7 @@ std::string descriptor(const std::string& tool, bool nopro) {
 
 // Every file present before the run is there after it with the same bytes; the report may
 // be replaced and the catastrophe log may only grow at its end.
-void expectUntouched(const bad::Snapshot& before, const bad::Snapshot& after) {
+void expectUntouched(const inst::Snapshot& before, const inst::Snapshot& after) {
     for (auto& [path, bytes] : before) {
         fs::path p(path);
         std::string name = p.filename().string();
@@ -89,14 +83,14 @@ void expectUntouched(const bad::Snapshot& before, const bad::Snapshot& after) {
 }
 
 // Files the run created in the drives (the out/ folder is the harness's own).
-std::vector<std::string> newFiles(const bad::Snapshot& before, const bad::Snapshot& after) {
+std::vector<std::string> newFiles(const inst::Snapshot& before, const inst::Snapshot& after) {
     std::vector<std::string> made;
     for (auto& [path, bytes] : after)
         if (!before.count(path) && path.rfind("out/", 0) != 0) made.push_back(path);
     return made;
 }
 
-bad::Snapshot drives(const Install& in) { return bad::snapshot(in.tree.root); }
+inst::Snapshot drives(const Install& in) { return inst::snapshot(in.t.root); }
 
 enum class End { Completed, Fatal, BadSetting };
 
@@ -137,16 +131,16 @@ Expect fatalUnlogged(std::vector<std::string> screenHas) {
 }
 
 // Checks one run against what its kind of ending gives.
-void checkRun(const Install& in, const Outcome& r, const bad::Snapshot& before,
+void checkRun(const Install& in, const e2e::Result& r, const inst::Snapshot& before,
               const Expect& x, const std::string& oldLog = "") {
     ASSERT_FALSE(r.timedOut) << "the run did not end in time";
     EXPECT_EQ(r.exitCode, x.exitCode) << "stderr: " << r.err;
-    bad::Snapshot after = drives(in);
+    inst::Snapshot after = drives(in);
     expectUntouched(before, after);
     std::vector<std::string> made = newFiles(before, after);
     auto trace = e2e::traceLines(in.trace());
-    std::string reportPath = fs::relative(in.dir / "VRLDIAG.TXT", in.tree.root).string();
-    std::string logPath = fs::relative(in.dir / "VRLCAT.OUT", in.tree.root).string();
+    std::string reportPath = fs::relative(in.install() / "VRLDIAG.TXT", in.t.root).string();
+    std::string logPath = fs::relative(in.install() / "VRLCAT.OUT", in.t.root).string();
     bool tune = std::any_of(trace.begin(), trace.end(),
                             [](const std::string& t) { return t.rfind("tone ", 0) == 0; });
 
@@ -175,7 +169,7 @@ void checkRun(const Install& in, const Outcome& r, const bad::Snapshot& before,
         EXPECT_EQ(trace.back(), "exit " + std::to_string(x.exitCode));
         EXPECT_FALSE(tune) << "a tune after a fatal error";
         {
-            std::string screen = bad::screenText(bad::readRegular(in.screen()));
+            std::string screen = in.screenText();
             EXPECT_NE(screen.find("Unexpected exit, no recovery method supplied..."),
                       std::string::npos) << screen;
             if (x.message.size() <= 59) {  // one row of the error box
@@ -199,7 +193,7 @@ void checkRun(const Install& in, const Outcome& r, const bad::Snapshot& before,
         std::string rep = in.report();
         for (auto& s : x.reportHas)
             EXPECT_NE(rep.find(s), std::string::npos) << "report lacks: " << s;
-        std::string screen = bad::screenText(bad::readRegular(in.screen()));
+        std::string screen = in.screenText();
         for (auto& s : x.screenHas)
             EXPECT_NE(screen.find(s), std::string::npos) << "screen lacks: " << s << "\n"
                                                          << screen;
@@ -237,16 +231,16 @@ std::vector<RunCase> runCases() {
 
     // --- the main option file
     cases.push_back({"garbage option file",
-                     [](Install& in) { in.put("QXSZORVA.MSG", garbageOptions()); }, false,
+                     [](Install& in) { in.here("QXSZORVA.MSG", garbageOptions()); }, false,
                      completed({nullName, noName}), nullptr});
-    cases.push_back({"empty option file", [](Install& in) { in.put("QXSZORVA.MSG", ""); },
+    cases.push_back({"empty option file", [](Install& in) { in.here("QXSZORVA.MSG", ""); },
                      false, completed({nullName, noName}), nullptr});
     cases.push_back({"unreadable option file reads as no options",
-                     [](Install& in) { fs::permissions(in.dir / "QXSZORVA.MSG", fs::perms::none); },
+                     [](Install& in) { fs::permissions(in.install() / "QXSZORVA.MSG", fs::perms::none); },
                      true, completed({nullName, noName}), nullptr});
     cases.push_back({"a value of 1 MiB on a single line is cut, the next item still found",
                      [](Install& in) {
-                         in.put("QXSZORVA.MSG", "GROUP1 {<NONE>} BBSTTL {" +
+                         in.here("QXSZORVA.MSG", "GROUP1 {<NONE>} BBSTTL {" +
                                                     std::string(1 << 20, 'A') +
                                                     "} GROUP2 {<NONE>}");
                      },
@@ -255,39 +249,39 @@ std::vector<RunCase> runCases() {
                                 "Channel group 02 is: <NONE>"}),
                      nullptr});
     cases.push_back({"conversions in an option value are printed as text",
-                     [](Install& in) { in.put("QXSZORVA.MSG", "BBSTTL {%s%n%d%%}\r\nGROUP1 {<NONE>}\r\n"); },
+                     [](Install& in) { in.here("QXSZORVA.MSG", "BBSTTL {%s%n%d%%}\r\nGROUP1 {<NONE>}\r\n"); },
                      false, completed({"        System Name: %s%n%d%%\r\n"}), nullptr});
     cases.push_back({"unterminated brace",
                      [](Install& in) {
-                         in.put("QXSZORVA.MSG", "GROUP1 {<NONE>}\r\nGROUP2 {<NONE>\r\n");
-                         in.put("VRLCAT.OUT", "\r\n01-JAN-97 10:00:00 an older entry\r\n");
+                         in.here("QXSZORVA.MSG", "GROUP1 {<NONE>}\r\nGROUP2 {<NONE>\r\n");
+                         in.here("VRLCAT.OUT", "\r\n01-JAN-97 10:00:00 an older entry\r\n");
                      },
                      false,
                      fatal("After \"GROUP2 {\", we can't find a normal \"}\" in the .MSG file"),
                      nullptr});
     cases.push_back({"option name of ten characters",
                      [](Install& in) {
-                         in.put("QXSZORVA.MSG", "GROUP1 {<NONE>}\r\nABCDEFGHIJ {x}\r\nCRT {MONO}\r\n");
+                         in.here("QXSZORVA.MSG", "GROUP1 {<NONE>}\r\nABCDEFGHIJ {x}\r\nCRT {MONO}\r\n");
                      },
                      false,
                      fatal("Option name \"ABCDEFGH...\" is too long in the .MSG file"),
                      nullptr});
     cases.push_back({"main option file a directory",
                      [](Install& in) {
-                         fs::remove(in.dir / "QXSZORVA.MSG");
-                         in.mkdir("QXSZORVA.MSG");
+                         fs::remove(in.install() / "QXSZORVA.MSG");
+                         in.hereDir("QXSZORVA.MSG");
                      },
                      false, fatal("Fatal Error - QXSZORVA.MSG not found!"), nullptr});
     cases.push_back({"main option file missing, VRLCAT.OUT a directory",
                      [](Install& in) {
-                         fs::remove(in.dir / "QXSZORVA.MSG");
-                         fs::create_directory(in.dir / "VRLCAT.OUT");
+                         fs::remove(in.install() / "QXSZORVA.MSG");
+                         fs::create_directory(in.install() / "VRLCAT.OUT");
                      },
                      false,
                      fatalUnlogged({"Fatal Error - QXSZORVA.MSG not found!",
                                     "(Can't open VRLCAT.OUT)"}),
                      [](const Install& in) {
-                         EXPECT_TRUE(fs::is_directory(in.dir / "VRLCAT.OUT"));
+                         EXPECT_TRUE(fs::is_directory(in.install() / "VRLCAT.OUT"));
                      }});
 
     // --- descriptors
@@ -296,17 +290,17 @@ std::vector<RunCase> runCases() {
                          for (auto t : {"ATOOL.SH", "BTOOL.SH", "CTOOL.SH", "DTOOL.SH"})
                              putTool(in, t);
                          // A runs: a NUL ends a line's text, a long help line is ignored.
-                         in.put("A.TQD", descriptor("ATOOL.SH", true) +
+                         in.here("A.TQD", descriptor("ATOOL.SH", true) +
                                              std::string("junk\0Filename: NOSUCH.EXE\r\n", 27) +
                                              "1: " + std::string(197, 'y') + "\r\n");
                          // B: its Nopro line is the five letters alone once the NUL ends it.
-                         in.put("B.TQD", std::string("Nopro\0 yes\r\n", 12) +
+                         in.here("B.TQD", std::string("Nopro\0 yes\r\n", 12) +
                                              descriptor("BTOOL.SH", false));
                          // C: the second part of a 200-character line is a line of its own.
-                         in.put("C.TQD", descriptor("CTOOL.SH", false) + std::string(128, 'z') +
+                         in.here("C.TQD", descriptor("CTOOL.SH", false) + std::string(128, 'z') +
                                              "Nopro please" + std::string(60, 'z') + "\r\n");
                          // D: its Filename: line is cut at 128 characters, far over 45.
-                         in.put("D.TQD", "Nopro yes\r\nDescription: D\r\nFilename: DTOOL.SH " +
+                         in.here("D.TQD", "Nopro yes\r\nDescription: D\r\nFilename: DTOOL.SH " +
                                              std::string(181, 'q') + "\r\n");
                      },
                      false, completed(), [](const Install& in) {
@@ -319,16 +313,16 @@ std::vector<RunCase> runCases() {
                      [](Install& in) {
                          putTool(in, "SEEN.SH");
                          putTool(in, "UNSEEN.SH");
-                         in.put("OK.TQD", descriptor("SEEN.SH", true));
-                         in.put("LONGNAMED.TQD", descriptor("UNSEEN.SH", true));
-                         in.put("two.dots.tqd", descriptor("UNSEEN.SH", true));
-                         in.put("\xc3\x89T\xc3\x89.TQD", descriptor("UNSEEN.SH", true));
-                         in.put("SPACE.TQD ", descriptor("UNSEEN.SH", true));
-                         in.mkdir("DIR.TQD");
+                         in.here("OK.TQD", descriptor("SEEN.SH", true));
+                         in.here("LONGNAMED.TQD", descriptor("UNSEEN.SH", true));
+                         in.here("two.dots.tqd", descriptor("UNSEEN.SH", true));
+                         in.here("\xc3\x89T\xc3\x89.TQD", descriptor("UNSEEN.SH", true));
+                         in.here("SPACE.TQD ", descriptor("UNSEEN.SH", true));
+                         in.hereDir("DIR.TQD");
                          // One DOS name for both: the first in byte order is the one seen.
                          putTool(in, "SEEN2.SH");
-                         in.put("CASE.TQD", descriptor("SEEN2.SH", true));
-                         in.put("case.tqd", descriptor("UNSEEN.SH", true));
+                         in.here("CASE.TQD", descriptor("SEEN2.SH", true));
+                         in.here("case.tqd", descriptor("UNSEEN.SH", true));
                      },
                      false, completed(), [](const Install& in) {
                          EXPECT_TRUE(toolRan(in, "SEEN.SH"));
@@ -338,65 +332,65 @@ std::vector<RunCase> runCases() {
     cases.push_back({"a command line with shell syntax reaches no shell",
                      [](Install& in) {
                          putTool(in, "T.SH", "printf '%s\\n' \"$@\" > '" +
-                                                 (in.out / "args").string() + "'\n");
-                         in.put("T.TQD", "Nopro y\r\nDescription: shell\r\n"
+                                                 (in.out() / "args").string() + "'\n");
+                         in.here("T.TQD", "Nopro y\r\nDescription: shell\r\n"
                                          "Filename: T.SH $(touch P1);touch P2 `touch P3`&touch P4\r\n");
                      },
                      false, completed(), [](const Install& in) {
-                         EXPECT_EQ(e2e::readFile(in.out / "args"),
+                         EXPECT_EQ(e2e::readFile(in.out() / "args"),
                                    "$(touch\nP1);touch\nP2\n`touch\nP3`&touch\nP4\n");
                      }});
     cases.push_back({"unreadable descriptor",
                      [](Install& in) {
                          putTool(in, "T.SH");
-                         in.put("X.TQD", descriptor("T.SH", true));
-                         fs::permissions(in.dir / "X.TQD", fs::perms::none);
+                         in.here("X.TQD", descriptor("T.SH", true));
+                         fs::permissions(in.install() / "X.TQD", fs::perms::none);
                      },
                      true, fatal("TFSCAN: Cannot find \"X.TQD\" file"),
                      [](const Install& in) { EXPECT_FALSE(toolRan(in, "T.SH")); }});
 
     cases.push_back({"unreadable descriptor whose name holds conversions",
                      [](Install& in) {
-                         in.put("%S%N.TQD", descriptor("T.SH", true));
-                         fs::permissions(in.dir / "%S%N.TQD", fs::perms::none);
+                         in.here("%S%N.TQD", descriptor("T.SH", true));
+                         fs::permissions(in.install() / "%S%N.TQD", fs::perms::none);
                      },
                      true, fatal("TFSCAN: Cannot find \"%S%N.TQD\" file"), nullptr});
 
     // --- the registration file
     cases.push_back({"unreadable VRLBASE.DLL",
-                     [](Install& in) { fs::permissions(in.dir / "VRLBASE.DLL", fs::perms::none); },
+                     [](Install& in) { fs::permissions(in.install() / "VRLBASE.DLL", fs::perms::none); },
                      true, fatal("GETRNO: Error opening VRLBASE.DLL for input."),
                      [](const Install& in) { EXPECT_EQ(in.report(), kHead); }});
 
-    cases.push_back({"VRLBASE.DLL missing", [](Install& in) { fs::remove(in.dir / "VRLBASE.DLL"); },
+    cases.push_back({"VRLBASE.DLL missing", [](Install& in) { fs::remove(in.install() / "VRLBASE.DLL"); },
                      false, fatal("GETRNO: Error opening VRLBASE.DLL for input."), nullptr});
     cases.push_back({"VRLBASE.DLL whose tag is broken by a second R",
-                     [](Install& in) { in.put("VRLBASE.DLL", "xxRReG#12345678"); }, false,
+                     [](Install& in) { in.here("VRLBASE.DLL", "xxRReG#12345678"); }, false,
                      fatal("GETRNO: Cannot locate registration number."), nullptr});
     cases.push_back({"VRLBASE.DLL with five bytes after the tag",
-                     [](Install& in) { in.put("VRLBASE.DLL", "ReG#12345"); }, false,
+                     [](Install& in) { in.here("VRLBASE.DLL", "ReG#12345"); }, false,
                      fatal("GETRNO: Error reading VRLBASE.DLL!"), nullptr});
 
     // A named pipe would block the open and a device never ends: neither is a DOS file.
     cases.push_back({"VRLBASE.DLL a named pipe",
                      [](Install& in) {
-                         fs::remove(in.dir / "VRLBASE.DLL");
-                         ASSERT_EQ(mkfifo((in.dir / "VRLBASE.DLL").c_str(), 0644), 0);
+                         fs::remove(in.install() / "VRLBASE.DLL");
+                         ASSERT_EQ(mkfifo((in.install() / "VRLBASE.DLL").c_str(), 0644), 0);
                      },
                      false, fatal("GETRNO: Error opening VRLBASE.DLL for input."), nullptr});
     cases.push_back({"VRLBASE.DLL a link to an endless device",
                      [](Install& in) {
-                         fs::remove(in.dir / "VRLBASE.DLL");
-                         fs::create_symlink("/dev/zero", in.dir / "VRLBASE.DLL");
+                         fs::remove(in.install() / "VRLBASE.DLL");
+                         fs::create_symlink("/dev/zero", in.install() / "VRLBASE.DLL");
                      },
                      false, fatal("GETRNO: Error opening VRLBASE.DLL for input."), nullptr});
     cases.push_back({"named pipes and devices in place of descriptors and option files",
                      [](Install& in) {
                          putTool(in, "T.SH");
-                         in.put("T.TQD", descriptor("T.SH", true));
-                         ASSERT_EQ(mkfifo((in.dir / "PIPE.TQD").c_str(), 0644), 0);
-                         fs::create_symlink("/dev/zero", in.dir / "ZERO.TQD");
-                         ASSERT_EQ(mkfifo((in.dir / "QXSERV.CFG").c_str(), 0644), 0);
+                         in.here("T.TQD", descriptor("T.SH", true));
+                         ASSERT_EQ(mkfifo((in.install() / "PIPE.TQD").c_str(), 0644), 0);
+                         fs::create_symlink("/dev/zero", in.install() / "ZERO.TQD");
+                         ASSERT_EQ(mkfifo((in.install() / "QXSERV.CFG").c_str(), 0644), 0);
                      },
                      false, completed(),
                      [](const Install& in) { EXPECT_TRUE(toolRan(in, "T.SH")); }});
@@ -404,8 +398,8 @@ std::vector<RunCase> runCases() {
     // --- the report file
     cases.push_back({"read-only VRLDIAG.TXT",
                      [](Install& in) {
-                         in.put("VRLDIAG.TXT", "an earlier report\r\n");
-                         fs::permissions(in.dir / "VRLDIAG.TXT",
+                         in.here("VRLDIAG.TXT", "an earlier report\r\n");
+                         fs::permissions(in.install() / "VRLDIAG.TXT",
                                          fs::perms::owner_read | fs::perms::group_read |
                                              fs::perms::others_read);
                      },
@@ -413,21 +407,21 @@ std::vector<RunCase> runCases() {
                      [](const Install& in) { EXPECT_EQ(in.report(), "an earlier report\r\n"); }});
     cases.push_back({"VRLCAT.OUT on a full disk",
                      [](Install& in) {
-                         fs::remove(in.dir / "QXSZORVA.MSG");
-                         fs::create_symlink("/dev/full", in.dir / "VRLCAT.OUT");
+                         fs::remove(in.install() / "QXSZORVA.MSG");
+                         fs::create_symlink("/dev/full", in.install() / "VRLCAT.OUT");
                      },
                      false, fatalUnlogged({"Fatal Error - QXSZORVA.MSG not found!"}), nullptr});
     cases.push_back({"VRLDIAG.TXT a directory",
-                     [](Install& in) { fs::create_directory(in.dir / "VRLDIAG.TXT"); }, false,
+                     [](Install& in) { fs::create_directory(in.install() / "VRLDIAG.TXT"); }, false,
                      fatal("Error opening GP file: VRLDIAG.TXT."),
                      [](const Install& in) {
-                         EXPECT_TRUE(fs::is_directory(in.dir / "VRLDIAG.TXT"));
+                         EXPECT_TRUE(fs::is_directory(in.install() / "VRLDIAG.TXT"));
                      }});
     cases.push_back({"VRLDIAG.TXT on a full disk",
-                     [](Install& in) { fs::create_symlink("/dev/full", in.dir / "VRLDIAG.TXT"); },
+                     [](Install& in) { fs::create_symlink("/dev/full", in.install() / "VRLDIAG.TXT"); },
                      false, fatal("Error writing GP file: VRLDIAG.TXT."),
                      [](const Install& in) {
-                         EXPECT_TRUE(fs::is_symlink(in.dir / "VRLDIAG.TXT"));
+                         EXPECT_TRUE(fs::is_symlink(in.install() / "VRLDIAG.TXT"));
                      }});
     return cases;
 }
@@ -440,11 +434,11 @@ TEST_P(BadInstallation, EndsAsDesignedAndLeavesFilesAlone) {
     const RunCase& c = GetParam();
     Install in;
     c.setup(in);
-    Launch l = baseLaunch(in);
+    e2e::Run l = baseLaunch(in);
     if (c.asNobody && !runAsNobody(in, l)) return;
     std::string oldLog = in.catalog();
-    bad::Snapshot before = drives(in);
-    Outcome r = bad::launch(l);
+    inst::Snapshot before = drives(in);
+    e2e::Result r = e2e::run(l);
     checkRun(in, r, before, c.expect, oldLog);
     if (c.extra) c.extra(in);
 }
@@ -466,14 +460,14 @@ TEST(BadNames, InstallationDirectoryOutsideDosPathsIsItsOwnDrive) {
     for (const std::string& rel : {std::string("/Long Installation Dir"), deep}) {
         SCOPED_TRACE(rel);
         Install in;
-        fs::path moved = in.c.string() + rel;
+        fs::path moved = in.c().string() + rel;
         fs::create_directories(moved.parent_path());
-        fs::rename(in.dir, moved);
-        in.dir = moved;
-        Launch l = baseLaunch(in);
+        fs::rename(in.install(), moved);
+        in.installDir = rel.substr(1);
+        e2e::Run l = baseLaunch(in);
         l.cwd = moved;
-        bad::Snapshot before = drives(in);
-        Outcome r = bad::launch(l);
+        inst::Snapshot before = drives(in);
+        e2e::Result r = e2e::run(l);
         checkRun(in, r, before,
                  completed({"Registration Number: 12345678\r\n",
                             "\r\n\r\nAUTOEXEC.BAT\r\n------------\r\n\r\n@ECHO OFF\r\nPROMPT $P$G\r\n"}));
@@ -509,10 +503,10 @@ TEST(BadSettings, EndBeforeAnythingElseWithExitTwo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
         Install in;
-        Launch l = baseLaunch(in);
-        l.env[c.variable] = c.value == "@FILE" ? (in.dir / "QXSERV.DOS").string() : c.value;
-        bad::Snapshot before = drives(in);
-        Outcome r = bad::launch(l);
+        e2e::Run l = baseLaunch(in);
+        l.env[c.variable] = c.value == "@FILE" ? (in.install() / "QXSERV.DOS").string() : c.value;
+        inst::Snapshot before = drives(in);
+        e2e::Result r = e2e::run(l);
         checkRun(in, r, before, c.bad ? badSetting(c.variable) : completed());
     }
 }
@@ -529,10 +523,10 @@ TEST(BadSettings, HardwarePortsWithoutAccess) {
 #endif
     if (access) GTEST_SKIP() << "this machine gives real port access; the program is not run";
     Install in;
-    Launch l = baseLaunch(in);
+    e2e::Run l = baseLaunch(in);
     l.env["VRLDIAG_IOPORTS"] = "hardware";
-    bad::Snapshot before = drives(in);
-    Outcome r = bad::launch(l);
+    inst::Snapshot before = drives(in);
+    e2e::Result r = e2e::run(l);
     // Like a bad setting: no trace either.
     EXPECT_FALSE(e2e::exists(in.trace()));
     checkRun(in, r, before, badSetting("VRLDIAG_IOPORTS"));
@@ -545,16 +539,16 @@ TEST(BadSettings, HardwarePortsWithoutAccess) {
 TEST(ClosedDescriptors, RunCompletesAndWritesTheSameReport) {
     auto setUp = [](Install& in) {
         putTool(in, "NOISY.SH", "echo to-stdout; echo to-stderr >&2\n");
-        in.put("NOISY.TQD", descriptor("NOISY.SH", true));
+        in.here("NOISY.TQD", descriptor("NOISY.SH", true));
     };
     // The date and time lines differ from run to run.
-    auto steady = [](std::string rep) {
+    auto steady = [](const std::string& rep) {
         static const std::regex clock(R"((Date|Time): [0-9/:]+)");
         return std::regex_replace(rep, clock, "$1: -");
     };
     Install plain;
     setUp(plain);
-    Outcome ref = bad::launch(baseLaunch(plain));
+    e2e::Result ref = e2e::run(baseLaunch(plain));
     ASSERT_EQ(ref.exitCode, 0);
     std::string expected = steady(plain.report());
     ASSERT_NE(expected.find("Registration Number: 12345678\r\n"), std::string::npos);
@@ -566,12 +560,12 @@ TEST(ClosedDescriptors, RunCompletesAndWritesTheSameReport) {
                      (row.err ? " stderr" : ""));
         Install in;
         setUp(in);
-        Launch l = baseLaunch(in);
-        l.closeIn = row.in;
-        l.closeOut = row.out;
-        l.closeErr = row.err;
-        bad::Snapshot before = drives(in);
-        Outcome r = bad::launch(l);
+        e2e::Run l = baseLaunch(in);
+        l.closeStdin = row.in;
+        l.closeStdout = row.out;
+        l.closeStderr = row.err;
+        inst::Snapshot before = drives(in);
+        e2e::Result r = e2e::run(l);
         checkRun(in, r, before, completed());
         EXPECT_TRUE(toolRan(in, "NOISY.SH"));
         EXPECT_EQ(steady(in.report()), expected);
@@ -590,11 +584,11 @@ TEST(Environment, SearchPathExtremes) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Install in;
-        Launch l = baseLaunch(in);
+        e2e::Run l = baseLaunch(in);
         if (row.unset) l.unset.push_back("PATH");
         else l.env["PATH"] = row.path;
-        bad::Snapshot before = drives(in);
-        Outcome r = bad::launch(l);
+        inst::Snapshot before = drives(in);
+        e2e::Result r = e2e::run(l);
         checkRun(in, r, before, completed({row.line}));
     }
 }
@@ -614,10 +608,10 @@ TEST(PipedKeys, GarbageIsDroppedAndOnlyEscEndsTheRun) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Install in;
-        Launch l = baseLaunch(in);
+        e2e::Run l = baseLaunch(in);
         l.stdinBytes = row.keys;
-        bad::Snapshot before = drives(in);
-        Outcome r = bad::launch(l);
+        inst::Snapshot before = drives(in);
+        e2e::Result r = e2e::run(l);
         if (!row.esc) {
             checkRun(in, r, before, completed({"Registration Number: 12345678\r\n"}));
             EXPECT_EQ(in.report().find("terminated by user"), std::string::npos);
@@ -637,17 +631,17 @@ TEST(Signals, EndTheRunAtOnceWithTheReportKept) {
     for (Row row : {Row{SIGINT, 130}, Row{SIGTERM, 143}}) {
         SCOPED_TRACE("signal " + std::to_string(row.sig));
         Install in;
-        fs::path started = in.out / "started";
-        in.put("SLOW.SH", "#!/bin/sh\necho started > '" + started.string() + "'\nsleep 5\n");
-        fs::permissions(in.dir / "SLOW.SH", fs::perms::owner_all | fs::perms::others_read |
+        fs::path started = in.out() / "started";
+        in.here("SLOW.SH", "#!/bin/sh\necho started > '" + started.string() + "'\nsleep 5\n");
+        fs::permissions(in.install() / "SLOW.SH", fs::perms::owner_all | fs::perms::others_read |
                                                  fs::perms::others_exec);
-        in.put("SLOW.TQD", descriptor("SLOW.SH", true));
-        Launch l = baseLaunch(in);
+        in.here("SLOW.TQD", descriptor("SLOW.SH", true));
+        e2e::Run l = baseLaunch(in);
         l.signal = row.sig;
         l.marker = started;
         l.afterSignalSeconds = 4;
-        bad::Snapshot before = drives(in);
-        Outcome r = bad::launch(l);
+        inst::Snapshot before = drives(in);
+        e2e::Result r = e2e::run(l);
         ASSERT_TRUE(r.markerSeen) << "the tool never started; stderr: " << r.err;
         ASSERT_FALSE(r.timedOut) << "the program outlived the signal";
         EXPECT_EQ(r.exitCode, row.code);

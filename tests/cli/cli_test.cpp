@@ -44,9 +44,10 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-bad::Launch launchIn(const fs::path& dir, std::vector<std::string> argv) {
-    bad::Launch l;
-    l.argv = std::move(argv);
+e2e::Run launchIn(const fs::path& dir, std::vector<std::string> argv) {
+    e2e::Run l;
+    l.program = argv.front();
+    l.args.assign(argv.begin() + 1, argv.end());
     l.cwd = dir;
     l.timeoutSeconds = 20;
     return l;
@@ -61,12 +62,12 @@ TEST(CommandLine, HelpAndVersionReadAndWriteNothing) {
     for (const Program& p : kPrograms) {
         for (const char* arg : {"--help", "-h", "--version", "-V"}) {
             e2e::TempTree t;
-            bad::Launch l = launchIn(t.root, {p.path, arg});
+            e2e::Run l = launchIn(t.root, {p.path, arg});
             l.env = {{"VRLDIAG_VIDEO_MODE", "9"},
                      {"VRLDIAG_DRIVEC", "/"},
                      {"VRLDIAG_TRACE", (t / "trace.txt").string()},
                      {"VRLDIAG_SCREEN_DUMP", (t / "screen.bin").string()}};
-            const bad::Outcome o = bad::launch(l);
+            const e2e::Result o = e2e::run(l);
             SCOPED_TRACE(std::string(p.name) + " " + arg);
             EXPECT_EQ(o.exitCode, 0);
             EXPECT_EQ(o.err, "");
@@ -97,12 +98,12 @@ TEST(CommandLine, VersionNamesTheReportFormat) {
     for (const Program& p : kPrograms) {
         if (!p.settings) continue;
         bad::Install in;
-        bad::Launch version = launchIn(in.dir, {p.path, "--version"});
-        const std::vector<std::string> out = lines(bad::launch(version).out);
+        e2e::Run version = launchIn(in.install(), {p.path, "--version"});
+        const std::vector<std::string> out = lines(e2e::run(version).out);
         ASSERT_EQ(out.size(), 2u);
-        bad::Launch run = launchIn(in.dir, {p.path});
-        run.env = {{"VRLDIAG_DRIVE_C", in.c.string()}};
-        ASSERT_EQ(bad::launch(run).exitCode, 0);
+        e2e::Run run = launchIn(in.install(), {p.path});
+        run.env = {{"VRLDIAG_DRIVE_C", in.c().string()}};
+        ASSERT_EQ(e2e::run(run).exitCode, 0);
         const std::string banner = lines(in.report())[0];
         EXPECT_EQ(out[1], "Writes VRLDIAG.TXT in the report format \"" +
                               banner.substr(0, banner.find(" - LOG")) + "\".");
@@ -129,9 +130,9 @@ TEST(CommandLine, OtherArgumentsAreIgnoredWithANote) {
         bad::Install in;
         std::vector<std::string> argv = {c.program.path};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        bad::Launch l = launchIn(in.dir, argv);
-        l.env = {{"VRLDIAG_DRIVE_C", in.c.string()}};
-        const bad::Outcome o = bad::launch(l);
+        e2e::Run l = launchIn(in.install(), argv);
+        l.env = {{"VRLDIAG_DRIVE_C", in.c().string()}};
+        const e2e::Result o = e2e::run(l);
         SCOPED_TRACE(c.note);
         EXPECT_EQ(o.exitCode, 0);
         EXPECT_EQ(o.err, c.note);
@@ -182,15 +183,15 @@ TEST(UnknownSettings, StopTheProgramBeforeAnythingIsWritten) {
     for (const Program& p : kPrograms) {
         if (!p.settings) continue;
         bad::Install in;
-        const bad::Snapshot before = bad::snapshot(in.tree.root);
-        bad::Launch l = launchIn(in.dir, {p.path});
-        l.env = {{"VRLDIAG_DRIVEC", in.c.string()},
+        const inst::Snapshot before = inst::snapshot(in.t.root);
+        e2e::Run l = launchIn(in.install(), {p.path});
+        l.env = {{"VRLDIAG_DRIVEC", in.c().string()},
                  {"VRLDIAG_TRACE", in.trace().string()},
                  {"VRLDIAG_SCREEN_DUMP", in.screen().string()}};
-        const bad::Outcome o = bad::launch(l);
+        const e2e::Result o = e2e::run(l);
         EXPECT_EQ(o.exitCode, 2) << p.name;
         EXPECT_EQ(o.err, "vrldiag: unknown setting VRLDIAG_DRIVEC (did you mean VRLDIAG_DRIVE_C?)\n");
-        EXPECT_EQ(bad::snapshot(in.tree.root), before) << p.name;
+        EXPECT_EQ(inst::snapshot(in.t.root), before) << p.name;
     }
 }
 
@@ -263,7 +264,7 @@ TEST(DriveSettings, AFolderThatCannotBeEnteredIsPermissionDenied) {
     };
     for (const Case& c : cases) {
         bad::Install in;
-        const fs::path locked = in.tree / "locked";
+        const fs::path locked = in.t / "locked";
         fs::create_directories(locked);
         in.openToAll();
         using fs::perms;
@@ -271,10 +272,13 @@ TEST(DriveSettings, AFolderThatCannotBeEnteredIsPermissionDenied) {
         const perms x = root ? perms::others_exec : perms::owner_exec;
         fs::permissions(locked, (root ? perms::owner_all : perms::none) | (c.read ? r : perms::none) |
                                     (c.enter ? x : perms::none));
-        bad::Launch l = launchIn(in.dir, {VRLDIAG_BIN});
-        if (root) l.argv.insert(l.argv.begin(), {setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
-        l.env = {{"VRLDIAG_DRIVE_C", in.c.string()}, {"VRLDIAG_DRIVE_D", locked.string()}};
-        const bad::Outcome o = bad::launch(l);
+        e2e::Run l = launchIn(in.install(), {VRLDIAG_BIN});
+        if (root) {
+            l.args.insert(l.args.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", l.program});
+            l.program = setpriv;
+        }
+        l.env = {{"VRLDIAG_DRIVE_C", in.c().string()}, {"VRLDIAG_DRIVE_D", locked.string()}};
+        const e2e::Result o = e2e::run(l);
         fs::permissions(locked, perms::owner_all);
         SCOPED_TRACE(std::string("read ") + (c.read ? "yes" : "no") + ", enter " + (c.enter ? "yes" : "no"));
         if (c.err.empty()) {
@@ -292,7 +296,7 @@ TEST(Vrlansi, DefaultOutputNameFollowsTheInputsCase) {
              {"colors.ans", "colors.bin"}, {"COLORS.ANS", "COLORS.BIN"}, {"Logo.Ans", "Logo.BIN"}}) {
         e2e::TempTree t;
         t.write(input, "\x1b[1;31mred");
-        const bad::Outcome o = bad::launch(launchIn(t.root, {VRLANSI_BIN, input}));
+        const e2e::Result o = e2e::run(launchIn(t.root, {VRLANSI_BIN, input}));
         EXPECT_EQ(o.exitCode, 0) << o.err;
         EXPECT_EQ(e2e::readFile(t / output).size(), 4000u) << output;
         EXPECT_EQ(std::distance(fs::directory_iterator(t.root), fs::directory_iterator()), 2) << input;

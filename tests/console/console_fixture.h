@@ -13,18 +13,18 @@
 #include "platform/settings.h"
 #include "platform/speaker.h"
 #include "platform/video.h"
+#include "screen_image.h"
 
 namespace contest {
 
 inline uint8_t* cells() { return plat::videoMemory(); }
-inline uint8_t charAt(int col, int row) { return cells()[(row * 80 + col) * 2]; }
-inline uint8_t attrAt(int col, int row) { return cells()[(row * 80 + col) * 2 + 1]; }
+inline uint8_t charAt(int col, int row) { return cells()[screen::offset(col, row)]; }
+inline uint8_t attrAt(int col, int row) { return cells()[screen::offset(col, row) + 1]; }
 
 // Text of a row from column col, n cells.
 inline std::string rowText(int row, int col, int n) {
-    std::string s;
-    for (int c = col; c < col + n; ++c) s += static_cast<char>(charAt(c, row));
-    return s;
+    return screen::text(cells(), static_cast<std::size_t>(plat::kScreenBytes), col, row,
+                        static_cast<std::size_t>(n));
 }
 
 inline void fillScreen(uint8_t ch, uint8_t attribute) {

@@ -1,10 +1,11 @@
 // vrlansi: what it draws of a file, where it writes the image, its errors, and a
 // cross-check of its screen images against ansilove's own ANSI rendering.
 #include <dlfcn.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,32 +14,20 @@
 #include "e2e_support.h"
 #include "gtest/gtest.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a program with arguments (no shell); returns its exit code, standard error in err.
+// Runs a program with arguments (no shell) in cwd; returns its exit code (127 when it
+// cannot be found), standard error in err.
 int runProgram(const std::vector<std::string>& args, const fs::path& cwd, std::string* err = nullptr) {
-    e2e::TempTree io;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, (io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (err) *err = e2e::readFile(io / "err");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    e2e::Run r;
+    r.program = args.front();
+    r.args.assign(args.begin() + 1, args.end());
+    r.cwd = cwd;
+    const e2e::Result res = e2e::run(r);
+    if (err) *err = res.err;
+    return res.exitCode;
 }
 
 std::string sauce(int comments) {
@@ -58,6 +47,9 @@ TEST(Vrlansi, DrawsTheFileButNotItsSauceRecord) {
     const std::vector<Render> renders = {
         {"plain text", "Hi", "Hi  "},
         {"NUL bytes are dropped", std::string("A\0B", 3), "AB  "},
+        {"NUL bytes first, last and in a row", std::string("\0\0A\0\0\0B\0", 8), "AB  "},
+        {"NUL bytes inside an escape sequence", std::string("\x1b[\0" "2C\0Z", 7), "  Z "},
+        {"an empty file", "", "    "},
         {"a SAUCE record", "Hi\x1a" + sauce(0), "Hi  "},
         {"a SAUCE record with a comment block", "Hi\x1a" "COMNT" + std::string(64, 'c') + sauce(1),
          "Hi  "},
@@ -78,6 +70,60 @@ TEST(Vrlansi, DrawsTheFileButNotItsSauceRecord) {
         EXPECT_EQ(image[3999], 0x07);
         EXPECT_EQ(image[160], ' ');  // nothing of the record spills onto row 1
     }
+}
+
+TEST(Vrlansi, DropsNulWithoutCopyingTextThatHasNone) {
+    struct Case {
+        std::string in, out;
+    };
+    const std::vector<Case> cases = {
+        {"abc", "abc"}, {"", ""}, {std::string("\0", 1), ""}, {std::string("a\0b\0\0c", 6), "abc"},
+        {std::string(100000, 'x') + '\0', std::string(100000, 'x')},
+    };
+    for (const Case& c : cases) {
+        std::string kept;
+        const std::string_view drawn = withoutNul(c.in, kept);
+        EXPECT_EQ(drawn, c.out);
+        if (c.in.find('\0') == std::string::npos) {
+            EXPECT_EQ(drawn.data(), c.in.data());  // no copy
+        }
+    }
+}
+
+// A regular file is mapped, anything else read to its end: the same bytes either way.
+TEST(Vrlansi, ReadsFilesAndPipesWhole) {
+    e2e::TempTree tree;
+    std::string big;
+    for (int i = 0; i < 300000; ++i) big += static_cast<char>(i * 7 % 251);
+    tree.write("big.ans", big);
+    tree.write("empty.ans", "");
+    for (const char* name : {"big.ans", "empty.ans"}) {
+        AnsiInput in;
+        ASSERT_TRUE(in.open((tree / name).c_str()));
+        EXPECT_EQ(in.bytes(), e2e::readFile(tree / name)) << name;
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        close(fds[0]);
+        for (std::size_t at = 0; at < big.size();) {
+            const ssize_t n = write(fds[1], big.data() + at, std::min<std::size_t>(big.size() - at, 4096));
+            if (n <= 0) _exit(1);
+            at += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    AnsiInput in;
+    ASSERT_TRUE(in.open(("/proc/self/fd/" + std::to_string(fds[0])).c_str()));
+    close(fds[0]);
+    EXPECT_EQ(in.bytes(), big);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    AnsiInput missing;
+    EXPECT_FALSE(missing.open((tree / "missing.ans").c_str()));
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(Vrlansi, OutputNames) {
@@ -200,7 +246,7 @@ bool pngPixels(const std::string& png, std::vector<uint32_t>& rgb, uint32_t& w, 
 // A small ANSI picture: a double-line box in colours, cursor moves, the screen's last row.
 // (The two renderings differ only in their palette order, so pixels are compared.)
 TEST(Vrlansi, SameImageAsAnsilove) {
-    if (runProgram({"ansilove", "-h"}, fs::temp_directory_path()) == -1)
+    if (runProgram({"ansilove", "-h"}, fs::temp_directory_path()) == 127)
         GTEST_SKIP() << "ansilove is not installed: the cross-check needs it";
     e2e::TempTree tree;
     const std::string art =

@@ -15,7 +15,8 @@
 namespace {
 
 struct Expected {
-    std::string command, plain, marked, help1, help2, help3;
+    std::string command, plain, marked;
+    std::string help1 = "", help2 = "", help3 = "";  // none unless given
     int16_t selected, noPrompt, hasHelp;
 };
 
@@ -37,24 +38,36 @@ std::vector<Case> cases() {
                   {"NET.TQD", "Filename: TOOL.EXE /x\r\nDescription: Net Tester\r\n1: Checks the network\r\n"
                               "2: " + std::string(45, 'h') + "\r\n3: x\r\nNopro please\r\n\x1A"}},
                  1,
-                 {{"TOOL.EXE /x", sp(13) + "Net Tester" + sp(12), " \x10" + sp(11) + "Net Tester" + sp(11) + "\x11",
-                   sp(13) + "Checks the network" + sp(12), "", sp(21) + "x" + sp(20), 1, 1, 1}}});
+                 {{.command = "TOOL.EXE /x",
+                   .plain = sp(13) + "Net Tester" + sp(12),
+                   .marked = " \x10" + sp(11) + "Net Tester" + sp(11) + "\x11",
+                   .help1 = sp(13) + "Checks the network" + sp(12),
+                   .help2 = "",
+                   .help3 = sp(21) + "x" + sp(20),
+                   .selected = 1, .noPrompt = 1, .hasHelp = 1}}});
     v.push_back({"lower-case keywords, the later line wins, trailing blanks dropped",
                  {{"T.COM", ""},
                   {"A.TQD", "filename: T.COM\ndescription: First   \ndescription: Second\t \n"}},
-                 1, {{"T.COM", sp(15) + "Second" + sp(14), " \x10" + sp(13) + "Second" + sp(13) + "\x11",
-                      "", "", "", 0, 0, 0}}});
+                 1, {{.command = "T.COM",
+                      .plain = sp(15) + "Second" + sp(14),
+                      .marked = " \x10" + sp(13) + "Second" + sp(13) + "\x11",
+                      .selected = 0, .noPrompt = 0, .hasHelp = 0}}});
     v.push_back({"a rejected descriptor with Nopro leaves nothing for the next",
                  {{"T.COM", ""},
                   {"A.TQD", "Nopro x\nFilename: T.COM\nDescription: " + std::string(31, 'd') + "\n1: help\n"},
                   {"B.TQD", "Filename: T.COM\nDescription: Tool\n"}},
-                 1, {{"T.COM", sp(16) + "Tool" + sp(15), " \x10" + sp(14) + "Tool" + sp(14) + "\x11",
-                      "", "", "", 0, 0, 0}}});
+                 1, {{.command = "T.COM",
+                      .plain = sp(16) + "Tool" + sp(15),
+                      .marked = " \x10" + sp(14) + "Tool" + sp(14) + "\x11",
+                      .selected = 0, .noPrompt = 0, .hasHelp = 0}}});
     v.push_back({"a command line of 45 characters keeps its help line",
                  {{"TOOL.EXE", ""},
                   {"A.TQD", "Filename: TOOL.EXE " + args36 + "\nDescription: Long\n1: " + std::string(44, 'k') + "\n"}},
-                 1, {{"TOOL.EXE " + args36, sp(16) + "Long" + sp(15), " \x10" + sp(14) + "Long" + sp(14) + "\x11",
-                      std::string(43, 'k'), "", "", 0, 0, 1}}});
+                 1, {{.command = "TOOL.EXE " + args36,
+                      .plain = sp(16) + "Long" + sp(15),
+                      .marked = " \x10" + sp(14) + "Long" + sp(14) + "\x11",
+                      .help1 = std::string(43, 'k'),
+                      .selected = 0, .noPrompt = 0, .hasHelp = 1}}});
     v.push_back({"rejections",
                  {{"TOOL.SH", ""},
                   {"A.TQD", "Filename: TOOL\nDescription: No extension\n"},        // no file TOOL
@@ -73,8 +86,10 @@ std::vector<Case> cases() {
                                   std::to_string(i) + "\nNopro x\n"});
     }
     v.push_back({"seventeen descriptors give sixteen entries", many, 16,
-                 {{"T.COM 1", sp(15) + "Tool 1" + sp(14), " \x10" + sp(13) + "Tool 1" + sp(13) + "\x11",
-                   "", "", "", 1, 1, 0}}});
+                 {{.command = "T.COM 1",
+                   .plain = sp(15) + "Tool 1" + sp(14),
+                   .marked = " \x10" + sp(13) + "Tool 1" + sp(13) + "\x11",
+                   .selected = 1, .noPrompt = 1, .hasHelp = 0}}});
     return v;
 }
 

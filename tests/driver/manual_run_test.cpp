@@ -13,24 +13,15 @@
 #include "platform/dosfs.h"
 #include "platform/settings.h"
 #include "platform/video.h"
+#include "screen_image.h"
 #include "sections/sections.h"
 #include "support/text.h"
 
 namespace {
 
-std::string cells(int col, int row, int n) {
-    const uint8_t* screen = plat::videoMemory();
-    std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>(screen[(row * 80 + col + i) * 2]);
-    return s;
-}
-
-// Every cell of the run holds this character in this attribute.
-bool run(int row, int from, int to, uint8_t ch, uint8_t attr) {
-    const uint8_t* screen = plat::videoMemory();
-    for (int c = from; c <= to; ++c)
-        if (screen[(row * 80 + c) * 2] != ch || screen[(row * 80 + c) * 2 + 1] != attr) return false;
-    return true;
+// The screen as it stands now.
+screen::Image shown() {
+    return {std::string(reinterpret_cast<const char*>(plat::videoMemory()), plat::kScreenBytes)};
 }
 
 TEST(ManualRun, ChosenSectionsEndOnTheLastProgressRow) {
@@ -45,18 +36,32 @@ TEST(ManualRun, ChosenSectionsEndOnTheLastProgressRow) {
         std::vector<std::string> absent;
     };
     const Case cases[] = {
-        {"DOS configuration only", {0, 0, 0, 0, 0, 1}, {1, 1, 1}, {"DOS Configuration"},
-         {"\r\n\r\nDuplicate .MDFs and .DMDs"}, {"System Information", "Hardware Setup", "Standard ports on system"}},
-        {"system and DOS configuration", {1, 0, 0, 0, 0, 1}, {1, 1, 1},
-         {" Analyzing system", "DOS Configuration"},
-         {"\r\n\r\nSystem Information\r\n", "\r\n\r\nDuplicate .MDFs and .DMDs"}, {"Hardware Setup"}},
+        {.name = "DOS configuration only",
+         .sections = {0, 0, 0, 0, 0, 1},
+         .scan = {1, 1, 1},
+         .titles = {"DOS Configuration"},
+         .parts = {"\r\n\r\nDuplicate .MDFs and .DMDs"},
+         .absent = {"System Information", "Hardware Setup", "Standard ports on system"}},
+        {.name = "system and DOS configuration",
+         .sections = {1, 0, 0, 0, 0, 1},
+         .scan = {1, 1, 1},
+         .titles = {" Analyzing system", "DOS Configuration"},
+         .parts = {"\r\n\r\nSystem Information\r\n", "\r\n\r\nDuplicate .MDFs and .DMDs"},
+         .absent = {"Hardware Setup"}},
         // The setup ports need the channel-group records: the hardware setup is written
         // inside the port diagnostics.
-        {"ports in setup without the hardware setup", {0, 0, 1, 0, 0, 0}, {0, 1, 0},
-         {" Diagnosing ports"},
-         {"\r\nHardware Setup\r\n", "Standard ports on system", "Ports defined in hardware setup"},
-         {"\nPorts on system", "Duplicate"}},
-        {"ports with no scan method", {0, 0, 1, 0, 0, 0}, {0, 0, 0}, {" Diagnosing ports"}, {}, {}},
+        {.name = "ports in setup without the hardware setup",
+         .sections = {0, 0, 1, 0, 0, 0},
+         .scan = {0, 1, 0},
+         .titles = {" Diagnosing ports"},
+         .parts = {"\r\nHardware Setup\r\n", "Standard ports on system", "Ports defined in hardware setup"},
+         .absent = {"\nPorts on system", "Duplicate"}},
+        {.name = "ports with no scan method",
+         .sections = {0, 0, 1, 0, 0, 0},
+         .scan = {0, 0, 0},
+         .titles = {" Diagnosing ports"},
+         .parts = {},
+         .absent = {}},
     };
     char oldDir[4096];
     ASSERT_NE(getcwd(oldDir, sizeof oldDir), nullptr);
@@ -93,13 +98,13 @@ TEST(ManualRun, ChosenSectionsEndOnTheLastProgressRow) {
         EXPECT_EQ(context.progress.remaining, 0);
         EXPECT_NE(videoPointer, nullptr);  // the menu comes back on a set-up console
         const int first = 15 - static_cast<int>(c.titles.size());
-        for (int row = 9; row < first; ++row) EXPECT_TRUE(run(row, 12, 69, ' ', 0x1B)) << row;
+        for (int row = 9; row < first; ++row) EXPECT_TRUE(shown().filled(row, 12, 69, ' ', 0x1B)) << row;
         for (std::size_t k = 0; k < c.titles.size(); ++k) {
             const int row = first + static_cast<int>(k);
-            EXPECT_EQ(cells(14, row, 17), c.titles[k]) << row;
-            EXPECT_TRUE(run(row, 33, 67, 0xFE, 0x1B)) << row;
+            EXPECT_EQ(shown().text(14, row, 17), c.titles[k]) << row;
+            EXPECT_TRUE(shown().filled(row, 33, 67, 0xFE, 0x1B)) << row;
         }
-        EXPECT_TRUE(run(15, 12, 69, ' ', 0x1B));
+        EXPECT_TRUE(shown().filled(15, 12, 69, ' ', 0x1B));
         const std::string report = e2e::readFile(t / "VRLDIAG.TXT");
         ASSERT_EQ(report.substr(0, head.size()), head);
         if (c.parts.empty()) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "install.h"
+#include "screen_image.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ e2e::TempTree equinoxServer() {
     t.write("EQXSST.MSG", inst::optionFile({{"EQXMEM", "D000"}}));
     t.write("VRLBASE.DLL", inst::baseLibrary());
     return t;
-}
-
-std::string screenText(const std::string& screen, int col, int row, std::size_t n) {
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) s += screen[(static_cast<std::size_t>(row) * 80 + static_cast<std::size_t>(col) + i) * 2];
-    return s;
 }
 
 TEST(RunChecks, EscAtEachCheckStopsTheRunThere) {
@@ -79,9 +74,10 @@ TEST(RunChecks, EscAtEachCheckStopsTheRunThere) {
         EXPECT_EQ(end[end.size() - 2], "cursor 1");
         EXPECT_EQ(end.back(), "exit 0");
         ASSERT_EQ(o.screen.size(), 4000u);
-        EXPECT_EQ(screenText(o.screen, 14, 9 + c.block, 17), titles[c.block]);
-        if (c.block < 5) { EXPECT_EQ(screenText(o.screen, 14, 10 + c.block, 17), std::string(17, ' ')); }
-        EXPECT_EQ(screenText(o.screen, 18, 17, c.working.size()), c.working);
+        const screen::Image shown{o.screen};
+        EXPECT_EQ(shown.text(14, 9 + c.block, 17), titles[c.block]);
+        if (c.block < 5) { EXPECT_EQ(shown.text(14, 10 + c.block, 17), std::string(17, ' ')); }
+        EXPECT_EQ(shown.text(18, 17, c.working.size()), c.working);
     }
 }
 

@@ -9,26 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "installation.h"
 
 namespace inst {
 
 using e2e::TempTree;
-
-// One option item per line: NAME {value}.
-struct Opt {
-    std::string name, value;
-};
-inline std::string optionFile(const std::vector<Opt>& opts) {
-    std::string s = "; options written by the test\r\n";
-    for (const Opt& o : opts) s += "Option " + o.name + " {" + o.value + "}\r\n";
-    return s;
-}
-
-// The registration library with its tag among binary bytes.
-inline std::string baseLibrary(const std::string& number = "12345678") {
-    return std::string("MZ\x90\x00\x03\x00RRe", 10) + "ReG#" + number + std::string("\x00\xFF\x10rest", 7);
-}
 
 // A DOS server installation: its marker, its main option file with these options and a
 // registration library.

@@ -2,30 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "install.h"
+#include "screen_image.h"
 
 namespace {
 
-struct Screen {
-    const std::string& img;
-    uint8_t ch(int col, int row) const { return static_cast<uint8_t>(img[static_cast<std::size_t>((row * 80 + col) * 2)]); }
-    uint8_t at(int col, int row) const { return static_cast<uint8_t>(img[static_cast<std::size_t>((row * 80 + col) * 2 + 1)]); }
-    std::string text(int col, int row, std::size_t n) const {
-        std::string s;
-        for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(ch(col + static_cast<int>(i), row));
-        return s;
-    }
-    // Every cell of a run holds this character in this attribute.
-    bool run(int row, int from, int to, uint8_t c, uint8_t a) const {
-        for (int col = from; col <= to; ++col)
-            if (ch(col, row) != c || at(col, row) != a) return false;
-        return true;
-    }
-    bool attrs(int row, int from, int to, uint8_t a) const {
-        for (int col = from; col <= to; ++col)
-            if (at(col, row) != a) return false;
-        return true;
-    }
-};
+using Screen = screen::Image;
 
 e2e::TempTree server() {
     return inst::dosServer({{"BBSTTL", "Screen Board"}});
@@ -34,21 +15,21 @@ e2e::TempTree server() {
 void checkFrame(const Screen& s) {
     for (int row = 6; row <= 18; ++row) {
         EXPECT_EQ(s.ch(11, row), 0xDB) << row;
-        EXPECT_EQ(s.at(11, row), 0x1B) << row;
+        EXPECT_EQ(s.attr(11, row), 0x1B) << row;
         EXPECT_EQ(s.ch(70, row), 0xDB) << row;
-        EXPECT_EQ(s.at(70, row), 0x1B) << row;
+        EXPECT_EQ(s.attr(70, row), 0x1B) << row;
     }
-    EXPECT_TRUE(s.run(6, 12, 69, 0xDF, 0x1B));
-    EXPECT_TRUE(s.run(7, 12, 29, ' ', 0x1B));
+    EXPECT_TRUE(s.filled(6, 12, 69, 0xDF, 0x1B));
+    EXPECT_TRUE(s.filled(7, 12, 29, ' ', 0x1B));
     EXPECT_EQ(s.text(30, 7, 21), "Running Diagnostic...");
-    EXPECT_TRUE(s.attrs(7, 30, 50, 0x1F));
-    EXPECT_TRUE(s.run(7, 51, 69, ' ', 0x1F));
-    EXPECT_TRUE(s.run(8, 12, 69, 0xC4, 0x1B));
-    EXPECT_TRUE(s.run(16, 12, 69, 0xC4, 0x1B));
-    EXPECT_TRUE(s.run(18, 12, 69, 0xDC, 0x1B));
+    EXPECT_TRUE(s.inAttribute(7, 30, 50, 0x1F));
+    EXPECT_TRUE(s.filled(7, 51, 69, ' ', 0x1F));
+    EXPECT_TRUE(s.filled(8, 12, 69, 0xC4, 0x1B));
+    EXPECT_TRUE(s.filled(16, 12, 69, 0xC4, 0x1B));
+    EXPECT_TRUE(s.filled(18, 12, 69, 0xDC, 0x1B));
     EXPECT_EQ(s.text(12, 17, 6), " Overa");
-    EXPECT_EQ(s.at(12, 17), 0x1B);
-    EXPECT_TRUE(s.attrs(17, 13, 69, 0x1F));
+    EXPECT_EQ(s.attr(12, 17), 0x1B);
+    EXPECT_TRUE(s.inAttribute(17, 13, 69, 0x1F));
 }
 
 const char* const titles[6] = {" Analyzing system", "   Hardware Setup", " Diagnosing ports",
@@ -63,13 +44,13 @@ TEST(Screen, ProgressWindowAfterACompletedRun) {
     checkFrame(s);
     for (int k = 0; k < 6; ++k) {
         int row = 9 + k;
-        EXPECT_TRUE(s.run(row, 12, 13, ' ', 0x1B)) << row;
+        EXPECT_TRUE(s.filled(row, 12, 13, ' ', 0x1B)) << row;
         EXPECT_EQ(s.text(14, row, 17), titles[k]);
-        EXPECT_TRUE(s.attrs(row, 14, 30, 0x1F)) << row;
-        EXPECT_TRUE(s.run(row, 33, 67, 0xFE, 0x1B)) << row;
-        EXPECT_TRUE(s.run(row, 68, 69, ' ', 0x1B)) << row;
+        EXPECT_TRUE(s.inAttribute(row, 14, 30, 0x1F)) << row;
+        EXPECT_TRUE(s.filled(row, 33, 67, 0xFE, 0x1B)) << row;
+        EXPECT_TRUE(s.filled(row, 68, 69, ' ', 0x1B)) << row;
     }
-    EXPECT_TRUE(s.run(15, 12, 69, ' ', 0x1B));
+    EXPECT_TRUE(s.filled(15, 12, 69, ' ', 0x1B));
     EXPECT_EQ(s.text(18, 17, 44), "    Getting CONFIG.SYS, AUTOEXEC.BAT etc.   ");
 }
 
@@ -82,11 +63,11 @@ TEST(Screen, EscAfterTheHardwareSetupLeavesItsMarks) {
     ASSERT_EQ(o.screen.size(), 4000u);
     Screen s{o.screen};
     checkFrame(s);
-    EXPECT_TRUE(s.run(9, 33, 67, 0xFE, 0x1B));
+    EXPECT_TRUE(s.filled(9, 33, 67, 0xFE, 0x1B));
     EXPECT_EQ(s.text(14, 10, 17), titles[1]);
-    EXPECT_TRUE(s.run(10, 33, 48, 0xFE, 0x1B));
-    EXPECT_TRUE(s.run(10, 49, 67, 0xFE, 0x17));
-    EXPECT_TRUE(s.run(11, 12, 69, ' ', 0x1B));
+    EXPECT_TRUE(s.filled(10, 33, 48, 0xFE, 0x1B));
+    EXPECT_TRUE(s.filled(10, 49, 67, 0xFE, 0x17));
+    EXPECT_TRUE(s.filled(11, 12, 69, ' ', 0x1B));
     EXPECT_EQ(s.text(18, 17, 43), "        Scanning channel groups 1-16       ");
     EXPECT_NE(o.report.find("Hardware Setup"), std::string::npos);
     EXPECT_EQ(o.report.rfind(e2e::crlf("\n\n*** Output terminated by user ***\n\n")),
@@ -126,12 +107,12 @@ TEST(Screen, EscLeavesTheRunningBlockAsItStood) {
         ASSERT_EQ(o.screen.size(), 4000u);
         Screen s{o.screen};
         checkFrame(s);
-        for (int k = 0; k < c.running; ++k) EXPECT_TRUE(s.run(9 + k, 33, 67, 0xFE, 0x1B)) << k;
+        for (int k = 0; k < c.running; ++k) EXPECT_TRUE(s.filled(9 + k, 33, 67, 0xFE, 0x1B)) << k;
         int row = 9 + c.running;
         EXPECT_EQ(s.text(14, row, 17), titles[c.running]);
-        EXPECT_TRUE(s.run(row, 33, 32 + c.marks, 0xFE, 0x1B));
-        EXPECT_TRUE(s.run(row, 33 + c.marks, 67, 0xFE, 0x17));
-        for (int r = row + 1; r <= 15; ++r) EXPECT_TRUE(s.run(r, 12, 69, ' ', 0x1B)) << r;
+        EXPECT_TRUE(s.filled(row, 33, 32 + c.marks, 0xFE, 0x1B));
+        EXPECT_TRUE(s.filled(row, 33 + c.marks, 67, 0xFE, 0x17));
+        for (int r = row + 1; r <= 15; ++r) EXPECT_TRUE(s.filled(r, 12, 69, ' ', 0x1B)) << r;
         EXPECT_EQ(s.text(18, 17, c.working.size()), c.working);
         const std::string note = e2e::crlf("\n\n*** Output terminated by user ***\n\n");
         ASSERT_GE(o.report.size(), note.size());

@@ -15,6 +15,7 @@
 #include "console/engine.h"
 #include "console/video.h"
 #include "e2e_support.h"
+#include "screen_image.h"
 #include "fatal/fatal.h"
 #include "platform/dosfs.h"
 #include "platform/settings.h"
@@ -45,17 +46,6 @@ const std::string kUnexpected = "Unexpected exit, no recovery method supplied...
     body();
     _exit(4);  // never reached
 }
-
-struct Screen {
-    std::string bytes;
-    uint8_t ch(int c, int r) const { return static_cast<uint8_t>(bytes[static_cast<std::size_t>((r * 80 + c) * 2)]); }
-    uint8_t attr(int c, int r) const { return static_cast<uint8_t>(bytes[static_cast<std::size_t>((r * 80 + c) * 2 + 1)]); }
-    std::string text(int c, int r, int n) const {
-        std::string s;
-        for (int i = 0; i < n; ++i) s += static_cast<char>(ch(c + i, r));
-        return s;
-    }
-};
 
 // The error box cell at box column c, row r (67 x 9), in colour with the blink bit.
 std::pair<uint8_t, uint8_t> boxCell(int c, int r) {
@@ -161,11 +151,11 @@ TEST(Fatal, EndToEnd) {
                 << log.substr(old.size());
         }
 
-        Screen s{e2e::readFile(tree / "screen.bin")};
+        const screen::Image s{e2e::readFile(tree / "screen.bin")};
         ASSERT_EQ(s.bytes.size(), 4000u);
         EXPECT_TRUE(std::regex_match(s.text(12, 10, 18), std::regex(kStamp))) << s.text(12, 10, 18);
         for (auto& [row, text] : c.rows)
-            EXPECT_EQ(s.text(12, row, static_cast<int>(text.size())), text) << "row " << row;
+            EXPECT_EQ(s.text(12, row, text.size()), text) << "row " << row;
 
         // The box at columns 7-73, rows 8-16. Text goes only inside the window (columns
         // 12-70), so the interior's first two columns still show the image.

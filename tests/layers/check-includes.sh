@@ -23,27 +23,33 @@ for dir in "$src"/*/; do
     fi
 done
 
-for file in $(find "$src" -name '*.h' -o -name '*.cpp' | sort); do
-    rel=${file#"$src"/}
-    area=${rel%%/*}
-    [ "$area" = "$rel" ] && continue  # a file directly in src/
-    own=$(rank "$area")
-    [ -z "$own" ] && continue
-    # Every quoted include that names a folder: line number and folder.
-    grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]*/' "$file" |
-        sed 's/^\([0-9]*\):[^"]*"\([^"/]*\)\/.*/\1 \2/' > "${TMPDIR:-/tmp}/layers.$$"
-    while read -r line target; do
-        [ "$target" = "$area" ] && continue
-        theirs=$(rank "$target")
-        if [ -z "$theirs" ]; then
-            echo "src/$rel:$line: includes $target/, which is not a layer"
-            status=1
-        elif [ "$theirs" -ge "$own" ]; then
-            echo "src/$rel:$line: $area includes $target/, a layer above it"
-            status=1
-        fi
-    done < "${TMPDIR:-/tmp}/layers.$$"
-    rm -f "${TMPDIR:-/tmp}/layers.$$"
-done
+# Prints one line for each include that goes up or sideways (no temporary files: the
+# tests' temporary folder must stay empty).
+violations() {
+    for file in $(find "$src" -name '*.h' -o -name '*.cpp' | sort); do
+        rel=${file#"$src"/}
+        area=${rel%%/*}
+        [ "$area" = "$rel" ] && continue  # a file directly in src/
+        own=$(rank "$area")
+        [ -z "$own" ] && continue
+        # Every quoted include that names a folder: line number and folder.
+        grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]*/' "$file" |
+            sed 's/^\([0-9]*\):[^"]*"\([^"/]*\)\/.*/\1 \2/' |
+            while read -r line target; do
+                [ "$target" = "$area" ] && continue
+                theirs=$(rank "$target")
+                if [ -z "$theirs" ]; then
+                    echo "src/$rel:$line: includes $target/, which is not a layer"
+                elif [ "$theirs" -ge "$own" ]; then
+                    echo "src/$rel:$line: $area includes $target/, a layer above it"
+                fi
+            done
+    done
+}
+found=$(violations)
+if [ -n "$found" ]; then
+    echo "$found"
+    status=1
+fi
 [ $status -eq 0 ] && echo "includes follow the layers: $*"
 exit $status

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "e2e_support.h"
+#include "screen_image.h"
 
 namespace manual {
 
@@ -49,10 +50,8 @@ struct Installation {
     }
     // Row of the screen image at exit, characters only.
     std::string screenRow(int row) const {
-        std::string image = e2e::readFile(dump());
-        std::string s;
-        for (int c = 0; c < 80 && image.size() >= 4000; ++c) s += image[static_cast<std::size_t>((row * 80 + c) * 2)];
-        return s;
+        const screen::Image image{e2e::readFile(dump())};
+        return image.bytes.size() >= 4000 ? image.row(row) : "";
     }
     std::string screenText() const {
         std::string s;

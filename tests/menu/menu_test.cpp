@@ -105,7 +105,7 @@ TEST_F(MenuTest, MarkingPortDiagnosticOpensTheDialogUnmarkingDoesNot) {
     toggleItem(2);
     EXPECT_EQ(selection.sections[2], 1);
     EXPECT_TRUE(pendingKeys.empty());
-    EXPECT_EQ(dialogChoice, 1);
+    EXPECT_EQ(dialogChoice, PortScan::InSetup);
     EXPECT_EQ(selection.portScan[0], 0);
     EXPECT_EQ(selection.portScan[1], 1);
     EXPECT_EQ(selection.portScan[2], 0);
@@ -181,15 +181,15 @@ TEST_F(MenuTest, PortScanDialogCyclesItsChoices) {
     struct Case {
         const char* name;
         std::vector<uint16_t> keys;
-        int16_t choice;
+        int choice;  // by PortScan
     };
     const Case cases[] = {
-        {"Esc at once", {27}, 0},
-        {"F10 at once", {kF10}, 0},
-        {"one Space", {kSpace, 27}, 1},
-        {"Enter twice", {kEnter, kEnter, 27}, 2},
-        {"three Spaces", {kSpace, kSpace, kSpace, 27}, 0},
-        {"other keys ignored", {'a', kF1, kDown, kSpace, kF10}, 1},
+        {.name = "Esc at once", .keys = {27}, .choice = 0},
+        {.name = "F10 at once", .keys = {kF10}, .choice = 0},
+        {.name = "one Space", .keys = {kSpace, 27}, .choice = 1},
+        {.name = "Enter twice", .keys = {kEnter, kEnter, 27}, .choice = 2},
+        {.name = "three Spaces", .keys = {kSpace, kSpace, kSpace, 27}, .choice = 0},
+        {.name = "other keys ignored", .keys = {'a', kF1, kDown, kSpace, kF10}, .choice = 1},
     };
     const char* names[] = {"    standard ports    ", "    ports in setup    ", "  all possible ports  "};
     const char* third[] = {"                          ", "    Forces Hardware scan.    ",
@@ -197,11 +197,11 @@ TEST_F(MenuTest, PortScanDialogCyclesItsChoices) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fillScreen('.', 0x07);
-        dialogChoice = 2;
+        dialogChoice = PortScan::All;
         pendingKeys.assign(c.keys.begin(), c.keys.end());
         portScanDialog();
         EXPECT_TRUE(pendingKeys.empty());
-        EXPECT_EQ(dialogChoice, c.choice);
+        EXPECT_EQ(static_cast<int>(dialogChoice), c.choice);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(selection.portScan[i], i == c.choice ? 1 : 0);
         EXPECT_EQ(text(32, 7, 16), "Port Scan Method");
         EXPECT_EQ(attr(32, 7), 0x1F);

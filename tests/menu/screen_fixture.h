@@ -13,6 +13,7 @@
 #include "menu/menu.h"
 #include "platform/settings.h"
 #include "platform/video.h"
+#include "screen_image.h"
 
 namespace menutest {
 
@@ -25,12 +26,10 @@ inline uint16_t scriptedKey() {
     return k;
 }
 
-inline uint8_t ch(int column, int row) { return plat::videoMemory()[(row * 80 + column) * 2]; }
-inline uint8_t attr(int column, int row) { return plat::videoMemory()[(row * 80 + column) * 2 + 1]; }
+inline uint8_t ch(int column, int row) { return plat::videoMemory()[screen::offset(column, row)]; }
+inline uint8_t attr(int column, int row) { return plat::videoMemory()[screen::offset(column, row) + 1]; }
 inline std::string text(int column, int row, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>(ch(column + i, row));
-    return s;
+    return screen::text(plat::videoMemory(), plat::kScreenBytes, column, row, static_cast<std::size_t>(n));
 }
 // Fills the whole screen with one character and attribute.
 inline void fillScreen(uint8_t c, uint8_t a) {

@@ -2,6 +2,7 @@
 // directory, and a directory read once while it stays as it was.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
 
 #include "fixture.h"
@@ -105,8 +106,13 @@ TEST_F(Cache, ChangesBehindItsBackAreSeen) {
     std::string host;
     ASSERT_TRUE(plat::resolvePath("c.txt", host));
     EXPECT_EQ(host.substr(host.size() - 6), "/C.TXT");
+    // A name that is still found may come from a listing checked a moment ago: the
+    // other process's change shows within the trust time.
     fs::remove(inst + "/C.TXT");
-    ASSERT_TRUE(plat::resolvePath("C.TXT", host));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        ASSERT_TRUE(plat::resolvePath("C.TXT", host));
+    } while (host.substr(host.size() - 6) != "/C.txt" && std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(host.substr(host.size() - 6), "/C.txt");
     // A directory on the way made, then its file.
     EXPECT_FALSE(resolves("SUB\\X.TXT"));

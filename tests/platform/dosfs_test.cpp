@@ -229,7 +229,7 @@ TEST_F(Machine, TextStreamsTranslateBothWays) {
              for (int i = 0; i < 700; ++i) t += "line " + std::to_string(i) + "\n";
              return t;
          }()},  // line ends across many buffers
-        {"bin\0ary", "bin"},
+        {std::string("bin\0ary", 7), std::string("bin\0ary", 7)},  // NUL is an ordinary byte
     };
     for (const Case& c : cases) {
         tree.write("c/inst/IN.TXT", c.bytes);

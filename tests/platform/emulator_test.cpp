@@ -206,11 +206,11 @@ TEST(EmulatorOutput, FileWrittenUnderAnotherCaseIsTheRedirectedFile) {
         for (const auto& [name, bytes] : c.own) tree.here(name, bytes);
         if (c.own.empty()) tree.onC("DOS/MEM.EXE", std::string("MZ\x90\x00", 4));
         emulatorWriting(tree, tree.install() / c.written, "FAKE\\r\\n");
-        auto expected = snapshot(tree.install());
+        auto expected = untouched(tree.install());
         for (const auto& [name, bytes] : c.after) expected[name] = bytes;
         Outcome o = tree.run();
         ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
-        EXPECT_EQ(snapshot(tree.install()), expected);
+        EXPECT_EQ(untouched(tree.install()), expected);
         EXPECT_NE(afterDuplicates(o.report).find(c.report), std::string::npos) << o.report;
         EXPECT_EQ(laterRuns(o), c.runs);
     }

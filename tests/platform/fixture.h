@@ -45,7 +45,7 @@ struct Machine : testing::Test {
     }
     // Maps C: to tree/c (plus any extra drives) and starts in rel under the tree.
     void boot(const std::string& rel = "c/inst",
-              std::vector<std::pair<int, std::string>> extra = {}) {
+              const std::vector<std::pair<int, std::string>>& extra = {}) {
         plat::Settings s;
         s.driveRoot[2] = realOf(tree / "c");
         for (auto& [d, p] : extra) s.driveRoot[d] = p.empty() ? "" : realOf(tree / p);

@@ -62,8 +62,7 @@ struct Interp : Machine {
 };
 
 TEST_F(Interp, CopyAppendsByteForByte) {
-    std::string report = "Report\r\nline\x1A\0 end", cfg("cfg\0\xff\x1A\r\n", 8);
-    report.assign("Report\r\nline\x1A\0 end", 18);
+    const std::string report("Report\r\nline\x1A\0 end", 18), cfg("cfg\0\xff\x1A\r\n", 8);
     tree.write("c/inst/VRLDIAG.TXT", report);
     tree.write("c/inst/QXSERV.CFG", cfg);
     EXPECT_EQ(run("copy /b VRLDIAG.TXT + qxserv.cfg > nul"), 0);

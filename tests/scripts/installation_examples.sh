@@ -4,7 +4,7 @@
 # as a line "Run it:" followed by a fenced block. The examples are written out, each
 # command runs (speaker off, the example's own folder as drive C:), and every report must
 # be free of the marks of something missing.
-#   Usage: installation_examples.sh SOURCE_DIR VRLDIAG_PROGRAM
+#   Usage: installation_examples.sh SOURCE_DIR VRLDIAG_PROGRAM   (KEEP=1 keeps the tree)
 set -eu
 src=$1 program=$2
 doc="$src/doc/installation.md"

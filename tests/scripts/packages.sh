@@ -23,6 +23,22 @@ done
 echo "$(sh "$script" --list fuzz)" | grep -qx clang || fail "fuzz list lacks clang"
 if sh "$script" --list nonsense >/dev/null 2>&1; then fail "an unknown list was accepted"; fi
 
+# make demo, make check, make fuzz and CI install through the script, each its own list
+# first; no other file names packages to install.
+for target in demo check fuzz; do
+    first=$(sed -n "/^$target:/{n;p;}" "$src/Makefile")
+    [ "$first" = "	sh tools/packages.sh $target" ] || fail "make $target does not begin with its package list: $first"
+done
+grep -q '^sh tools/packages.sh check$' "$src/.ci/run" || fail ".ci/run does not use the check list"
+if grep -n 'apt-get' "$src/.ci/run" "$src/Makefile"; then fail "a second package list"; fi
+
+# The README's table of the lists says what the script holds.
+readme_row() { sed -n "s/^| $1 | \(the demo list and \)\{0,1\}\`\([^\`]*\)\` | .*/\2/p" "$src/README.md"; }
+sorted() { printf '%s\n' $* | LC_ALL=C sort -u; }
+[ "$(sorted $(readme_row demo))" = "$(sorted $demo)" ] || fail "README's demo row is not the demo list"
+[ "$(sorted $demo $(readme_row check))" = "$(sorted $check)" ] || fail "README's check row is not the check list"
+[ "$(sorted $(readme_row fuzz))" = "$(sorted $(sh "$script" --list fuzz))" ] || fail "README's fuzz row is not the fuzz list"
+
 # Nothing missing: silent success, for anyone.
 sh "$script" --packages dpkg >"$work/out" 2>&1 || { cat "$work/out" >&2; fail "an installed package"; }
 [ ! -s "$work/out" ] || { cat "$work/out" >&2; fail "output when nothing is missing"; }

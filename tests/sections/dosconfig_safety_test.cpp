@@ -17,10 +17,10 @@ TEST(DataSafety, InstallationAtTheDriveRootAppendsInPlace) {
     tree.here("NET.CFG", "root net\r\n");
     tree.onC("NET/NET.CFG", "net dir\r\n");  // a NET.CFG of that name is already in C:\ .
     tree.memProgram("DOS");
-    auto before = snapshot(tree.c());
+    auto before = untouched(tree.c());
     Outcome o = tree.run();
     ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
-    EXPECT_EQ(snapshot(tree.c()), before);
+    EXPECT_EQ(untouched(tree.c()), before);
     EXPECT_EQ(afterDuplicates(o.report),
               crlf("\nOutput of MEM /d\n----------------\n") + "MEM of DOS /d\n" +
                   crlf("\n\nAUTOEXEC.BAT\n------------\n\nPATH C:\\DOS\n"
@@ -50,10 +50,10 @@ TEST(DataSafety, InstallationHoldingFilesOfTheCopiesNames) {
     tree.onC("CONFIG.SYS", "boot config\r\n");
     tree.onC("NWCLIENT/NET.CFG", "client\r\n");
     tree.memProgram("DOS");
-    auto before = snapshot(tree.c());
+    auto before = untouched(tree.c());
     Outcome o = tree.run();
     ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
-    EXPECT_EQ(snapshot(tree.c()), before);
+    EXPECT_EQ(untouched(tree.c()), before);
     EXPECT_TRUE(fs::is_directory(tree.install() / "VRLTMP01.TXT"));
     EXPECT_EQ(afterDuplicates(o.report),
               crlf("\nOutput of MEM /d\n----------------\n") + "MEM of DOS /d\n" +
@@ -80,10 +80,10 @@ TEST(DataSafety, InstallationInANetworkDirectory) {
     tree.here("NET.CFG", "client\r\n");
     tree.onC("NET.CFG", "root\r\n");
     tree.onC("LAN/NET.CFG", "lan\r\n");
-    auto before = snapshot(tree.c());
+    auto before = untouched(tree.c());
     Outcome o = tree.run();
     ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
-    EXPECT_EQ(snapshot(tree.c()), before);
+    EXPECT_EQ(untouched(tree.c()), before);
     EXPECT_EQ(afterDuplicates(o.report),
               crlf("\nCould not log MEM output.\n"
                    "\n\nNET.CFG (C:\\)\n-------------\n\nroot\n"
@@ -106,10 +106,10 @@ TEST(DataSafety, HiddenTempFileIsNotOverwritten) {
     if (setxattr((tree.install() / "TEMP.TXT").c_str(), "user.DOSATTRIB", hidden, 3, 0) != 0)
         GTEST_SKIP() << "this file system keeps no user extended attributes";
     tree.memProgram("DOS");
-    auto before = snapshot(tree.c());
+    auto before = untouched(tree.c());
     Outcome o = tree.run();
     ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
-    EXPECT_EQ(snapshot(tree.c()), before);
+    EXPECT_EQ(untouched(tree.c()), before);
     EXPECT_EQ(laterRuns(o).front(), "C:\\DOS\\mem /d > VRLTMP01.TXT");
 }
 

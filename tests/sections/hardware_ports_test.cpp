@@ -94,21 +94,24 @@ TEST(HardwareSetup, RecordsByKind) {
     std::vector<std::pair<std::string, std::string>> allNone;
     for (int n = 1; n <= 16; ++n) allNone.push_back({"GROUP" + std::to_string(n), "<NONE>"});
     const Case cases[] = {
-        {"every group <NONE>", 4, allNone, {}, 0},
-        {"NT server: no Address or Hardware type line, the record filled all the same", 3,
-         {{"GROUP1", "MODEM"}, {"NUMBR1", "4"}, {"ADDR1", "2a0"}, {"HTYPE1", "Multi"}, {"CHOFF1", "10"},
+        {.name = "every group <NONE>", .kind = 4, .items = allNone, .records = {}, .equinox = 0},
+        {.name = "NT server: no Address or Hardware type line, the record filled all the same",
+         .kind = 3,
+         .items = {{"GROUP1", "MODEM"}, {"NUMBR1", "4"}, {"ADDR1", "2a0"}, {"HTYPE1", "Multi"}, {"CHOFF1", "10"},
           {"GROUP2", "SERIAL"}, {"NUMBR2", "1"}, {"ADDR2", "3F8"}, {"HTYPE2", "eqxsst"},
           {"GROUP3", "MODEM"}},
-         {{1, 4, 0x2A0, 0x10, 0}, {2, 1, 0x3F8, 0, 1}, {3, 0, -1, 0, 1}},
-         1},
-        {"five serial groups among others, in group order", 2,
-         {{"GROUP1", "LAN"}, {"GROUP2", "MODEM"}, {"NUMBR2", "2"}, {"ADDR2", "100"}, {"HTYPE2", "SINGLE"},
+         .records = {{1, 4, 0x2A0, 0x10, 0}, {2, 1, 0x3F8, 0, 1}, {3, 0, -1, 0, 1}},
+         .equinox = 1},
+        {.name = "five serial groups among others, in group order",
+         .kind = 2,
+         .items = {{"GROUP1", "LAN"}, {"GROUP2", "MODEM"}, {"NUMBR2", "2"}, {"ADDR2", "100"}, {"HTYPE2", "SINGLE"},
           {"GROUP3", "TCP/IP"}, {"GROUP4", "serial"}, {"NUMBR4", "-1"}, {"ADDR4", "10000"},
           {"HTYPE4", "MULTI"}, {"CHOFF4", "8h"}, {"GROUP5", "X.25"}, {"GROUP7", "Modem"},
           {"NUMBR7", "70000"}, {"ADDR7", "FFFF"}, {"HTYPE7", "SINGLE"}, {"GROUP9", "SERIAL"},
           {"HTYPE9", "DIGI"}, {"GROUP16", "MODEM"}, {"ADDR16", "2E8"}, {"HTYPE16", "MULTI"}},
-         {{2, 2, 0x100, 0, 0}, {4, -1, 0, -1, 0}, {7, 4464, -1, 0, 0}, {9, 0, -1, 0, 1}, {16, 0, 0x2E8, -1, 0}},
-         0},
+         .records = {{2, 2, 0x100, 0, 0}, {4, -1, 0, -1, 0}, {7, 4464, -1, 0, 0}, {9, 0, -1, 0, 1},
+                     {16, 0, 0x2E8, -1, 0}},
+         .equinox = 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

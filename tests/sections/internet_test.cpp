@@ -175,7 +175,7 @@ TEST(InternetSummary, ScriptNamesThatAreNotPlainFileNames) {
         tree.here("VRLSLISP.MSG", slispMsg(name));
         ASSERT_EQ(symlink((tree.c() / "SECRET.TXT").c_str(), (tree.install() / "LINK.SCR").c_str()), 0);
         tree.here("VRLSLISP.LOG", "log\r\n");
-        auto before = snapshot(tree.c());
+        auto before = untouched(tree.c());
         Outcome o = tree.run();
         ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
         EXPECT_EQ(internetPart(o.report),
@@ -183,7 +183,7 @@ TEST(InternetSummary, ScriptNamesThatAreNotPlainFileNames) {
                        "\n\nScript file name not valid: " + name + "\n" +
                        "\n\nVRLSLISP.LOG\n-----------\n\nlog\n"));
         EXPECT_EQ(laterRuns(o).front(), "copy /b VRLDIAG.TXT + VRLSLISP.LOG > nul");
-        EXPECT_EQ(snapshot(tree.c()), before);
+        EXPECT_EQ(untouched(tree.c()), before);
     }
 }
 

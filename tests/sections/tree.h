@@ -1,5 +1,5 @@
-// A C: drive in a temporary directory with an installation in it, a run of the program
-// there, and the parts of the report that the appended-file sections write.
+// The C: drive fixture with a run of the program that reads back the commands it ran, and
+// the parts of the report that the appended-file sections write.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "e2e_support.h"
+#include "installation.h"
 
 namespace app {
 
@@ -19,14 +19,13 @@ using e2e::crlf;
 // Files to put somewhere, name and bytes, in order.
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-struct Opt {
-    std::string name, value;
-};
-inline std::string optionFile(const std::vector<Opt>& opts) {
-    std::string s;
-    for (const Opt& o : opts) s += "Item " + o.name + " {" + o.value + "}\r\n";
-    return s;
-}
+using inst::Kind;
+using inst::LEGACY;
+using inst::NT;
+using inst::DOS;
+using inst::Opt;
+using inst::optionFile;
+using inst::snapshot;
 
 // The report's option line for a name and value.
 inline std::string optionLine(const std::string& name, const std::string& value) {
@@ -35,68 +34,27 @@ inline std::string optionLine(const std::string& name, const std::string& value)
     return buf;
 }
 
-enum Kind { LEGACY = 2, NT = 3, DOS = 4 };
-
 struct Outcome {
     e2e::Result result;
     std::string report;
     std::vector<std::string> runs;  // the trace's "run ..." lines
 };
 
-// root/c is drive C:; the installation lies at root/c/<installDir> ("" for the root).
-struct Tree {
-    e2e::TempTree t;
-    std::string installDir = "BBS";
-    std::map<std::string, std::string> env;
-
-    fs::path c() const { return t / "c"; }
-    fs::path install() const { return installDir.empty() ? c() : c() / installDir; }
-    // A file of the C: drive, path relative to its root ("DOS/MEM.EXE").
-    void onC(const std::string& rel, const std::string& bytes) const { t.write("c/" + rel, bytes); }
-    void here(const std::string& name, const std::string& bytes) const {
-        onC(installDir.empty() ? name : installDir + "/" + name, bytes);
-    }
-    // The minimum an installation of the kind needs.
-    void make(Kind kind) const {
-        t.mkdir("c");
-        if (kind == NT) here("QXSERV.NT", "");
-        if (kind == DOS) here("QXSERV.DOS", "");
-        here(kind == LEGACY ? "BBSZORVA.MSG" : "QXSZORVA.MSG", optionFile({{"CRT", "COLOR"}}));
-        here("VRLBASE.DLL", std::string("MZ\0\0ReG#12345678\0", 18));
-    }
-    // A host executable MEM.EXE that prints a line naming its directory and arguments.
-    void memProgram(const std::string& dir) const {
-        onC(dir + "/MEM.EXE", "#!/bin/sh\necho \"MEM of " + dir + " $*\"\n");
-        fs::permissions(c() / dir / "MEM.EXE", fs::perms::owner_all);
-    }
+// The C: drive with an installation, and a run of the program there that reads back the
+// report and the commands the trace shows.
+struct Tree : inst::DriveC {
     Outcome run() const {
-        e2e::Run r;
-        r.program = VRLDIAG_BIN;
-        r.cwd = install();
-        r.env = {{"VRLDIAG_DRIVE_C", c().string()},
-                 {"VRLDIAG_DOSBOX", "off"},
-                 {"VRLDIAG_SPEAKER", "off"},
-                 {"VRLDIAG_TRACE", (t / "trace.txt").string()}};
-        for (const auto& [k, v] : env) r.env[k] = v;
         Outcome o;
-        o.result = e2e::run(r);
-        if (fs::is_regular_file(install() / "VRLDIAG.TXT"))
-            o.report = e2e::readFile(install() / "VRLDIAG.TXT");
-        for (const std::string& l : e2e::traceLines(t / "trace.txt"))
+        o.result = e2e::run(launch());
+        o.report = report();
+        for (const std::string& l : e2e::traceLines(trace()))
             if (l.rfind("run ", 0) == 0) o.runs.push_back(l.substr(4));
         return o;
     }
 };
 
-// Every file under a directory with its bytes, the report left out.
-inline std::map<std::string, std::string> snapshot(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        if (!e.is_regular_file() || e.path().filename() == "VRLDIAG.TXT") continue;
-        files[fs::relative(e.path(), dir).string()] = e2e::readFile(e.path());
-    }
-    return files;
-}
+// The files of the drive a run must leave as they were: all but the report it writes.
+inline inst::Snapshot untouched(const fs::path& dir) { return snapshot(dir, {"VRLDIAG.TXT"}); }
 
 // From the duplicate-module check on: block 6 of the report.
 inline std::string dosPart(const std::string& report) {

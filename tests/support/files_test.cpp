@@ -39,13 +39,13 @@ TEST_F(DosDir, FindFirstAndNextInNameOrder) {
     write("b.tqd", "");
     write("A.TQD", "");
     write("C.TXT", "");
-    FindRecord rec;
-    ASSERT_EQ(findFirst(&rec, "*.TQD", 0), 1);
+    plat::FindData rec;
+    ASSERT_TRUE(plat::findFirst(rec, "*.TQD", 0));
     EXPECT_STREQ(rec.name, "A.TQD");
-    ASSERT_EQ(findNext(&rec), 1);
+    ASSERT_TRUE(plat::findNext(rec));
     EXPECT_STREQ(rec.name, "B.TQD");
-    EXPECT_EQ(findNext(&rec), 0);
-    EXPECT_EQ(findFirst(&rec, "*.XYZ", 0), 0);
+    EXPECT_FALSE(plat::findNext(rec));
+    EXPECT_FALSE(plat::findFirst(rec, "*.XYZ", 0));
 }
 
 TEST(Files, FileNamePart) {

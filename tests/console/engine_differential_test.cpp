@@ -1,0 +1,236 @@
+// The console engine against the byte-at-a-time reference engine on generated streams:
+// after every call both have the same 4000 cells, cursor and inner state. Each stream is
+// written in chunks split at random points, with the window, mode, attribute, cursor and
+// tracking changed between chunks. Every code path of the scanner this CPU runs is held
+// against the reference, so a run with VRLDIAG_SIMD=baseline is no weaker.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/engine.h"
+#include "console/reference_engine.h"
+#include "platform/settings.h"
+#include "platform/speaker.h"
+#include "platform/video.h"
+
+namespace {
+
+// Random bytes rich in what the engine acts on: control characters, ESC, escape sequences
+// of every shape (long, with many or large parameters, every final letter), glyphs below 28.
+std::string randomStream(std::mt19937& rng, std::size_t length) {
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    static const char kFinals[] = "mHfABCDJKsurRMhSUjkadbc@\x07\x08\n\r\x1b;[ ";
+    static const char kControls[] = {7, 8, 9, 10, 12, 13, 27, 0, 1, 26, 31};
+    std::string s;
+    while (s.size() < length) {
+        switch (pick(12)) {
+        case 0: s += kControls[pick(sizeof kControls)]; break;
+        case 1: s += "\r\n"; break;
+        case 2:
+        case 3: {
+            s += "\x1b[";
+            const int params = pick(5) == 0 ? pick(25) : pick(3);
+            for (int i = 0; i < params; ++i) {
+                if (i) s += ';';
+                if (pick(4)) s += std::to_string(pick(6) == 0 ? pick(400) : pick(50));
+            }
+            s += kFinals[pick(sizeof kFinals - 1)];
+            break;
+        }
+        case 4: s += pick(2) ? "\x1b" "D" : "\x1b" "M"; break;
+        case 5: s += '\x1b'; s += static_cast<char>(pick(256)); break;
+        case 6: s += static_cast<char>(pick(256)); break;
+        default: {
+            const int n = pick(4) == 0 ? pick(200) : pick(12);
+            for (int i = 0; i < n; ++i) s += static_cast<char>('a' + pick(26));
+            break;
+        }
+        }
+    }
+    s.resize(length);
+    return s;
+}
+
+// One engine under test, its buffer and the BIOS cursor it sees (the two engines share the
+// one BIOS cursor of the platform, so each gets its own back before each call).
+struct Side {
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(plat::kScreenBytes);
+    uint8_t biosRow = 0, biosColumn = 0;
+    bool onScreen = false;  // the engine under test writes to the screen instead of buffer
+    const uint8_t* cells() const { return onScreen ? plat::videoMemory() : buffer.data(); }
+    uint8_t* target() { return onScreen ? nullptr : buffer.data(); }
+};
+
+class Pair {
+public:
+    explicit Pair(bool screen) {
+        engine.onScreen = screen;
+        ::resetConsoleEngine();
+        reference::resetConsoleEngine();
+        // The target twice, so that no restoreWindow brings back the screen of the load-time state.
+        for (int i = 0; i < 2; ++i) {
+            ::setWindow(engine.target(), 0, 0, 79, 24, 1);
+            reference::setWindow(ref.target(), 0, 0, 79, 24, 1);
+        }
+        for (Side* s : {&engine, &ref}) {
+            uint8_t* c = s->onScreen ? plat::videoMemory() : s->buffer.data();
+            for (int i = 0; i < plat::kScreenBytes; i += 2) {
+                c[i] = '.';
+                c[i + 1] = 0x07;
+            }
+        }
+    }
+
+    // Runs one call on both engines, each with its own BIOS cursor.
+    template <typename F, typename G>
+    void both(F onEngine, G onReference) {
+        plat::biosSetCursor(engine.biosRow, engine.biosColumn);
+        onEngine(engine);
+        plat::biosGetCursor(&engine.biosRow, &engine.biosColumn);
+        plat::biosSetCursor(ref.biosRow, ref.biosColumn);
+        onReference(ref);
+        plat::biosGetCursor(&ref.biosRow, &ref.biosColumn);
+    }
+
+    // The first difference, or empty.
+    std::string difference() {
+        if (std::memcmp(engine.cells(), ref.cells(), plat::kScreenBytes) != 0) {
+            for (int i = 0; i < plat::kScreenBytes; ++i)
+                if (engine.cells()[i] != ref.cells()[i])
+                    return "cell byte " + std::to_string(i) + " (row " + std::to_string(i / 160) + ", column " +
+                           std::to_string(i % 160 / 2) + "): " + std::to_string(engine.cells()[i]) + " vs " +
+                           std::to_string(ref.cells()[i]);
+        }
+        if (engine.biosRow != ref.biosRow || engine.biosColumn != ref.biosColumn) return "BIOS cursor";
+        int er = 0, ec = 0, rr = 0, rc = 0;
+        both([&](Side&) { er = ::cursorRow(); ec = ::cursorColumn(); },
+             [&](Side&) { rr = reference::cursorRow(); rc = reference::cursorColumn(); });
+        if (er != rr || ec != rc) return "cursor";
+        if (!(::consoleEngineState() == reference::consoleEngineState())) return "engine state";
+        return {};
+    }
+
+    Side engine, ref;
+};
+
+// A window setting: mostly the whole screen (the row-table scrolling), else anything,
+// including values past the screen and left or top past right or bottom.
+struct WindowSetting {
+    uint8_t left, top, right, bottom, scroll;
+};
+
+WindowSetting randomWindow(std::mt19937& rng) {
+    auto pick = [&rng](int n) { return static_cast<uint8_t>(rng() % static_cast<unsigned>(n)); };
+    switch (pick(4)) {
+    case 0:
+    case 1: return {0, 0, 79, 24, pick(4) ? uint8_t{1} : uint8_t{0}};
+    case 2: return {0, pick(25), 79, pick(25), pick(2)};
+    default: return {pick(90), pick(30), pick(90), pick(30), pick(2)};
+    }
+}
+
+// One stream: set-up, then chunks with changes between them; false on the first difference.
+void runStream(uint32_t seed, bool screen, std::string& failure) {
+    std::mt19937 rng(seed);
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    Pair pair(screen);
+    const std::string text = randomStream(rng, static_cast<std::size_t>(pick(8) == 0 ? 3000 + pick(3000) : pick(600)));
+    auto check = [&](const char* what) {
+        if (!failure.empty()) return;
+        const std::string d = pair.difference();
+        if (!d.empty()) failure = "seed " + std::to_string(seed) + (screen ? " (screen)" : "") + ", after " + what + ": " + d;
+    };
+
+    const WindowSetting w = randomWindow(rng);
+    const int ansi = pick(5) != 0;
+    const uint16_t bell = pick(4) == 0 ? 1792 : 0;
+    pair.both([&](Side& s) { setWindow(s.target(), w.left, w.top, w.right, w.bottom, w.scroll); setBellTone(bell); setAnsiMode(ansi); },
+              [&](Side& s) { reference::setWindow(s.target(), w.left, w.top, w.right, w.bottom, w.scroll);
+                             reference::setBellTone(bell); reference::setAnsiMode(ansi); });
+    const int column = pick(90), row = pick(30);
+    pair.both([&](Side&) { moveCursor(column, row); }, [&](Side&) { reference::moveCursor(column, row); });
+    check("set-up");
+
+    std::size_t at = 0;
+    while (at < text.size() && failure.empty()) {
+        const std::size_t n = std::min(text.size() - at, static_cast<std::size_t>(pick(3) == 0 ? pick(8) : pick(700)));
+        pair.both([&](Side&) { consoleWriteBytes(text.data() + at, n); },
+                  [&](Side&) { reference::consoleWriteBytes(text.data() + at, n); });
+        at += n;
+        check("a write");
+        const int attribute = pick(256), c = pick(90), r = pick(30), on = pick(2);
+        const WindowSetting nw = randomWindow(rng);
+        switch (pick(16)) {
+        case 0: pair.both([&](Side&) { setAnsiMode(on); }, [&](Side&) { reference::setAnsiMode(on); }); break;
+        case 1: pair.both([&](Side&) { setTextAttribute(attribute); }, [&](Side&) { reference::setTextAttribute(attribute); }); break;
+        case 2: pair.both([&](Side&) { moveCursor(c, r); }, [&](Side&) { reference::moveCursor(c, r); }); break;
+        case 3: pair.both([&](Side&) { returnCursor(); }, [&](Side&) { reference::returnCursor(); }); break;
+        case 4: pair.both([&](Side&) { clearLineEnd(); }, [&](Side&) { reference::clearLineEnd(); }); break;
+        case 5:
+            pair.both([&](Side& s) { setWindow(s.target(), nw.left, nw.top, nw.right, nw.bottom, nw.scroll); },
+                      [&](Side& s) { reference::setWindow(s.target(), nw.left, nw.top, nw.right, nw.bottom, nw.scroll); });
+            break;
+        case 6: pair.both([&](Side&) { restoreWindow(); }, [&](Side&) { reference::restoreWindow(); }); break;
+        case 7:
+            pair.both([&](Side&) { setCursorTracking(static_cast<uint8_t>(on)); },
+                      [&](Side&) { reference::setCursorTracking(static_cast<uint8_t>(on)); });
+            break;
+        case 8: {
+            const std::string z = randomStream(rng, static_cast<std::size_t>(pick(40)));
+            pair.both([&](Side&) { consoleWrite(z.c_str()); }, [&](Side&) { reference::consoleWrite(z.c_str()); });
+            break;
+        }
+        case 9: {
+            const uint16_t delay = static_cast<uint16_t>(1 + pick(3));
+            pair.both([&](Side&) { setCharDelay(delay); }, [&](Side&) { reference::setCharDelay(delay); });
+            break;
+        }
+        default: break;
+        }
+        check("a change between writes");
+    }
+}
+
+class ConsoleEngineDifferential : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        setenv("TERM", "dumb", 1);
+        plat::mutableSettings().speaker = plat::SpeakerMode::Off;
+        plat::speakerInit();
+        before = consoleEnginePath();
+        if (!useConsoleEnginePath(GetParam())) GTEST_SKIP() << GetParam() << " is not run by this CPU or build";
+    }
+    void TearDown() override {
+        useConsoleEnginePath(before.c_str());
+        ::resetConsoleEngine();
+    }
+    std::string before;
+};
+
+TEST_P(ConsoleEngineDifferential, SameCellsCursorAndStateAsTheReference) {
+    for (uint32_t seed = 1; seed <= 2500; ++seed) {
+        std::string failure;
+        runStream(seed, seed % 8 == 0, failure);
+        ASSERT_EQ(failure, "") << "path " << consoleEnginePath();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ConsoleEngineDifferential, ::testing::Values("scalar", "sse2", "avx2", "avx512"),
+                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+
+TEST(ConsoleEnginePath, BaselineAndAutoAreAlwaysThere) {
+    const std::string before = consoleEnginePath();
+    EXPECT_TRUE(useConsoleEnginePath("baseline"));
+    EXPECT_TRUE(useConsoleEnginePath("scalar"));
+    EXPECT_STREQ(consoleEnginePath(), "scalar");
+    EXPECT_FALSE(useConsoleEnginePath("mmx"));
+    EXPECT_STREQ(consoleEnginePath(), "scalar");  // unchanged
+    EXPECT_TRUE(useConsoleEnginePath("auto"));
+    useConsoleEnginePath(before.c_str());
+}
+
+}  // namespace
