@@ -19,7 +19,10 @@ TEST(Pipes, TheTerminalModeIsAsBefore) {
     } const cases[] = {
         {.name = "cat", .reader = "cat", .pager = false},
         {.name = "head", .reader = "head -3", .pager = false},
-        {.name = "less", .reader = "LESS= less", .pager = true},
+        // less takes the terminal while the program still runs (its closing tune, which
+        // lasts a second also when no speaker sounds), and gives it back after it.
+        {.name = "less", .reader = "(until grep -q '^tone' TRACE; do sleep 0.02; done; LESS= exec less)",
+         .pager = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -27,11 +30,15 @@ TEST(Pipes, TheTerminalModeIsAsBefore) {
         Pane pane(80, 25);
         ASSERT_TRUE(pane.ready());
         Demo demo;
-        pane.runJob(demo.prefix() + shellQuoted(VRLDIAG_BIN) + " | " + c.reader, false);
+        const std::string trace = demo.sync + "/trace.txt";
+        std::string reader = c.reader;
+        if (contains(reader, "TRACE")) reader.replace(reader.find("TRACE"), 5, shellQuoted(trace));
+        const std::string settings = "VRLDIAG_TRACE=" + shellQuoted(trace) + (c.pager ? " VRLDIAG_SPEAKER=auto " : " ");
+        pane.runJob(demo.prefix(settings) + shellQuoted(VRLDIAG_BIN) + " | " + reader, false);
         if (c.pager) {
             ASSERT_TRUE(pane.waitFor("(END)")) << pane.screen();
-            ASSERT_TRUE(poll([&] { return e2e::exists(demo.tree / "inst/VRLDIAG.TXT") &&
-                                          contains(demo.report(), "611,040"); }));
+            // The program has ended (its last trace line) before less is left.
+            ASSERT_TRUE(poll([&] { return contains(e2e::readFile(trace), "exit 0"); }));
             pane.keys("q");  // once: it reaches less
         }
         Job job = pane.finish(c.pager ? 30 : 90);
