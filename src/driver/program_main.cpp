@@ -45,9 +45,11 @@ int main(int argc, char** argv) {
     const plat::ProgramInfo info{VRLDIAG_PROGRAM, VRLDIAG_VERSION, kSynopsis.c_str(),
                                  kSummary.c_str(), true, kExitCodes, kFormat.c_str()};
     plat::answerInfoArgument(argc, argv, info);
-    plat::noteIgnoredArguments(argc, argv, VRLDIAG_PROGRAM);
     // The Manual method's menu needs the whole 80 x 25 screen.
     plat::platformInit(kManual ? plat::ScreenUse::Menu : plat::ScreenUse::Progress);
+    // After the start-up, so that on a terminal the note waits for the picture to end
+    // instead of being drawn over.
+    plat::noteIgnoredArguments(argc, argv, VRLDIAG_PROGRAM);
     programMain();
     plat::platformExit(0);
 }
