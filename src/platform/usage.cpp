@@ -56,7 +56,8 @@ void noteIgnoredArguments(int argc, char** argv, const char* name) {
     if (argc < 2) return;
     std::string line = std::string(name) + ": arguments are ignored:";
     for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
-    noteError("%s\n", line.c_str());
+    line += '\n';
+    noteErrorText(line.data(), line.size());
 }
 
 }  // namespace plat
