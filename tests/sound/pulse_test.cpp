@@ -42,7 +42,7 @@ std::string onPath(const std::string& name) {
     for (std::size_t start = 0; start <= dirs.size();) {
         std::size_t colon = dirs.find(':', start);
         if (colon == std::string::npos) colon = dirs.size();
-        const std::string candidate = dirs.substr(start, colon - start) + "/" + name;
+        std::string candidate = dirs.substr(start, colon - start) + "/" + name;
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
         start = colon + 1;
     }
