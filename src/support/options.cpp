@@ -67,10 +67,8 @@ long long nanos(const struct timespec& t) {
 
 // How far apart two changes of a file may be and still get one time stamp: a clock tick
 // on the usual Linux file systems, two seconds on FAT and anything not known here.
-long long stampGrain(int fd) {
-    struct statfs sf;
-    if (fstatfs(fd, &sf) != 0) return 2000000000LL;
-    switch (static_cast<unsigned long>(sf.f_type)) {
+long long grainOf(unsigned long type) {
+    switch (type) {
     case 0xEF53:      // ext2/3/4
     case 0x58465342:  // xfs
     case 0x9123683E:  // btrfs
@@ -81,6 +79,17 @@ long long stampGrain(int fd) {
     default:
         return 2000000000LL;
     }
+}
+
+long long stampGrain(int fd, dev_t dev) {
+    static dev_t knownDev = 0;
+    static long long knownGrain = -1;
+    if (knownGrain >= 0 && dev == knownDev) return knownGrain;
+    struct statfs sf;
+    if (fstatfs(fd, &sf) != 0) return 2000000000LL;
+    knownDev = dev;
+    knownGrain = grainOf(static_cast<unsigned long>(sf.f_type));
+    return knownGrain;
 }
 
 // One kept option file.
@@ -168,7 +177,7 @@ bool readWhole(OptionFile& f, const std::string& host) {
         if (len < want) break;
         want *= 2;  // it grew since: read on
     }
-    const long long grain = stampGrain(fd);
+    const long long grain = stampGrain(fd, st.st_dev);
     close(fd);
     std::memset(f.bytes + len, 0, optscan::kPadding);
     ++fileReads;
