@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 20
 # Ninja when it is there; a build folder that exists keeps the generator it was made with.
 gen = $(if $(wildcard $(1)/CMakeCache.txt),,$(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja"))
 
-.PHONY: all build build-asan build-demo build-fuzz check demo bench fuzz install uninstall clean
+.PHONY: all build build-asan build-demo build-fuzz check demo bench fuzz install uninstall clean tidy
 
 all: build
 
@@ -75,6 +75,12 @@ uninstall:
 	  if [ -e "$$p" ] || [ -L "$$p" ]; then echo "-- Removing: $$p"; rm -f "$$p" || exit 1; fi; \
 	done
 	@rmdir "$(DESTDIR)$(PREFIX)/share/doc/vrldiag" 2>/dev/null || true
+
+# clang-tidy (.clang-tidy: bugprone-* and performance-*) on every source file of the build;
+# any finding fails.
+tidy: build
+	run-clang-tidy -p build -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
+	  '$(CURDIR)/(src|tests|bench|fuzz)/'
 
 clean:
 	rm -rf build build-asan build-demo build-fuzz

@@ -11,6 +11,7 @@
 // scrolling.ans) into DIR, for profiling the programs by hand.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,8 +159,13 @@ bool writeFile(const fs::path& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-// Wall seconds of one whole process, from fork to reaping it; output to /dev/null.
-double timeProcess(const std::vector<std::string>& argv, int& status) {
+// One whole process, from fork to reaping it, output to /dev/null: its wall seconds and
+// the processor seconds (user + system) the system accounted to it.
+struct Times {
+    double wall, cpu;
+};
+
+Times timeProcess(const std::vector<std::string>& argv, int& status) {
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -168,13 +174,17 @@ double timeProcess(const std::vector<std::string>& argv, int& status) {
         dup2(null, 1);
         dup2(null, 2);
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
     }
-    waitpid(pid, &status, 0);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 double median(std::vector<double> v) {
@@ -187,35 +197,42 @@ struct Pair {
     const char* label;
     fs::path input;
     double target;
-    std::vector<double> engine, peer;
+    std::vector<double> engineWall, peerWall, engineCpu, peerCpu;
 };
 
-// vrlansi and the libvterm program on each input, in turn, round after round.
+// vrlansi and the libvterm program on each input, in turn, round after round. The wall
+// ratio is the one the target is for; on a loaded machine a short process waits for a
+// processor longer, relative to its work, than a long one, and the processor-time ratio
+// beside it shows how much of the figure is that.
 bool wholeProcesses(const fs::path& dir) {
-    std::vector<Pair> pairs = {{"10 MiB mixed ANSI", dir / "mixed.ans", 10, {}, {}},
-                               {"10 MiB plain text that scrolls", dir / "scrolling.ans", 50, {}, {}}};
+    std::vector<Pair> pairs = {{"10 MiB mixed ANSI", dir / "mixed.ans", 10, {}, {}, {}, {}},
+                               {"10 MiB plain text that scrolls", dir / "scrolling.ans", 50, {}, {}, {}, {}}};
     const fs::path image = dir / "out.bin";
     constexpr int kRounds = 21;
     for (int round = -1; round < kRounds; ++round) {  // round -1 warms the page cache
         for (Pair& p : pairs) {
             int a = 0, b = 0;
-            const double te = timeProcess({VRLANSI_BIN, p.input.string(), image.string()}, a);
-            const double tp = timeProcess({VTERM_PEER_BIN, p.input.string()}, b);
+            const Times te = timeProcess({VRLANSI_BIN, p.input.string(), image.string()}, a);
+            const Times tp = timeProcess({VTERM_PEER_BIN, p.input.string()}, b);
             if (a != 0 || b != 0) {
                 std::printf("%s: a program failed (vrlansi status %d, vterm_peer status %d)\n", p.label, a, b);
                 return false;
             }
             if (round < 0) continue;
-            p.engine.push_back(te);
-            p.peer.push_back(tp);
+            p.engineWall.push_back(te.wall);
+            p.peerWall.push_back(tp.wall);
+            p.engineCpu.push_back(te.cpu);
+            p.peerCpu.push_back(tp.cpu);
         }
     }
     for (const Pair& p : pairs) {
-        const double e = median(p.engine), v = median(p.peer);
-        std::printf("vrlansi %.2f ms, libvterm %.2f ms (medians of %d interleaved rounds)\n", e * 1e3,
-                    v * 1e3, kRounds);
-        std::printf("vrlansi vs libvterm, %s, whole processes: %.1fx (target at least %.0fx)\n",
-                    p.label, v / e, p.target);
+        const double ew = median(p.engineWall), pw = median(p.peerWall);
+        const double ec = median(p.engineCpu), pc = median(p.peerCpu);
+        std::printf("%s: vrlansi %.1f ms wall, %.1f ms cpu; libvterm %.1f ms wall, %.1f ms cpu "
+                    "(medians of %d interleaved rounds)\n",
+                    p.label, ew * 1e3, ec * 1e3, pw * 1e3, pc * 1e3, kRounds);
+        std::printf("vrlansi vs libvterm, %s, whole processes: %.1fx wall, %.1fx cpu (target at least %.0fx)\n",
+                    p.label, pw / ew, ec > 0 ? pc / ec : 0.0, p.target);
     }
     return true;
 }

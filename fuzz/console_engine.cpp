@@ -1,8 +1,8 @@
 // Fuzzes the console output engine: the first bytes choose a window (any values), the mode
 // and the cursor; the rest is written in two texts split at a chosen point into a heap
 // buffer of exactly one screen, so any store outside the 4000 bytes is caught. After every
-// text the cursor must be on the screen. Bits 2 and 3 of the mode byte choose the code path
-// of the scanner (the best this CPU runs, scalar, the baseline, avx2).
+// text the cursor must be on the screen. The mode byte over 4, modulo 5, chooses the code
+// path of the scanner (the best this CPU runs, scalar, the baseline, avx2, avx512).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 9 || size > 65536) return 0;
     plat::mutableSettings().speaker = plat::SpeakerMode::Off;
     resetConsoleEngine();
-    static const char* const kPaths[] = {"auto", "scalar", "baseline", "avx2"};
-    if (!useConsoleEnginePath(kPaths[(data[5] >> 2) & 3])) useConsoleEnginePath("auto");
+    static const char* const kPaths[] = {"auto", "scalar", "baseline", "avx2", "avx512"};
+    if (!useConsoleEnginePath(kPaths[(data[5] >> 2) % 5])) useConsoleEnginePath("auto");
     setBellTone(0);
     std::vector<uint8_t> screen(plat::kScreenBytes, 0);
     const bool toBuffer = data[6] & 1;

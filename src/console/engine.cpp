@@ -10,6 +10,8 @@
 // between texts, more than two parameters, ESC D and ESC M) takes the byte-at-a-time steps.
 #include "console/engine.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +20,7 @@
 #include "platform/video.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -115,12 +118,42 @@ constexpr SpecialTable kSpecial;
 
 // The working values of one text: the cursor, the buffer written and where each of its
 // rows stands now (scrolling a full-width window turns this table instead of moving rows).
+// The table is a view of a ring that holds the order twice over, so that turning all 25
+// rows is moving the view by one.
 struct Work {
+    Work() = default;
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
     uint8_t* buf;
-    uint8_t* rows[kRows];
+    uint8_t** rows;            // rows[r]: the cells of screen row r
+    uint8_t* ring[2 * kRows];  // rows == ring + k, 0 <= k < 25, and ring[i] == ring[i + 25]
     int row, column;
-    bool turned;  // rows[] is not in order: put the rows back before the text ends
+    bool turned;  // the rows are not in order: put them back before the text ends
 };
+
+void rowsInOrder(Work& w) {
+    for (int r = 0; r < kRows; ++r) w.ring[r] = w.ring[r + kRows] = w.buf + r * kRowBytes;
+    w.rows = w.ring;
+}
+
+// The rows top to bottom of the table turned by one: up (the top row's cells become the
+// bottom row's) or down.
+void turnRows(Work& w, int top, int bottom, bool up) {
+    w.turned = true;
+    if (top == 0 && bottom == kRows - 1) {
+        const std::ptrdiff_t at = w.rows - w.ring;
+        w.rows = w.ring + (up ? (at == kRows - 1 ? 0 : at + 1) : (at == 0 ? kRows - 1 : at - 1));
+        return;
+    }
+    uint8_t* order[kRows];
+    std::memcpy(order, w.rows, sizeof order);
+    if (up)
+        std::rotate(order + top, order + top + 1, order + bottom + 1);
+    else
+        std::rotate(order + top, order + bottom, order + bottom + 1);
+    for (int r = 0; r < kRows; ++r) w.ring[r] = w.ring[r + kRows] = order[r];
+    w.rows = w.ring;
+}
 
 inline uint8_t* cellAt(Work& w) { return w.rows[w.row] + w.column * 2; }
 
@@ -165,12 +198,7 @@ inline bool fullWidth() { return e.window.left == 0 && e.window.right == kColumn
 void scrollUp(Work& w, int top, int bottom) {
     const int left = e.window.left;
     if (fullWidth()) {
-        if (bottom > top) {
-            uint8_t* first = w.rows[top];
-            std::memmove(&w.rows[top], &w.rows[top + 1], static_cast<std::size_t>(bottom - top) * sizeof w.rows[0]);
-            w.rows[bottom] = first;
-            w.turned = true;
-        }
+        if (bottom > top) turnRows(w, top, bottom, true);
     } else {
         const std::size_t bytes = static_cast<std::size_t>(e.window.right - left + 1) * 2;
         for (int r = top; r < bottom; ++r) std::memcpy(w.rows[r] + left * 2, w.rows[r + 1] + left * 2, bytes);
@@ -181,12 +209,7 @@ void scrollUp(Work& w, int top, int bottom) {
 void scrollDown(Work& w, int top, int bottom) {
     const int left = e.window.left;
     if (fullWidth()) {
-        if (bottom > top) {
-            uint8_t* last = w.rows[bottom];
-            std::memmove(&w.rows[top + 1], &w.rows[top], static_cast<std::size_t>(bottom - top) * sizeof w.rows[0]);
-            w.rows[top] = last;
-            w.turned = true;
-        }
+        if (bottom > top) turnRows(w, top, bottom, false);
     } else {
         const std::size_t bytes = static_cast<std::size_t>(e.window.right - left + 1) * 2;
         for (int r = bottom; r > top; --r) std::memcpy(w.rows[r] + left * 2, w.rows[r - 1] + left * 2, bytes);
@@ -200,7 +223,7 @@ void putRowsInOrder(Work& w) {
     uint8_t ordered[plat::kScreenBytes];
     for (int r = 0; r < kRows; ++r) std::memcpy(ordered + r * kRowBytes, w.rows[r], kRowBytes);
     std::memcpy(w.buf, ordered, sizeof ordered);
-    for (int r = 0; r < kRows; ++r) w.rows[r] = w.buf + r * kRowBytes;
+    rowsInOrder(w);
     w.turned = false;
 }
 
@@ -429,6 +452,7 @@ void charDelayLoop(std::size_t characters) {
 #define VRL_ENGINE_ISA_SCALAR 0
 #define VRL_ENGINE_ISA_SSE2 1
 #define VRL_ENGINE_ISA_AVX2 2
+#define VRL_ENGINE_ISA_AVX512 3
 
 namespace scalar_path {
 #define VRL_ENGINE_ISA VRL_ENGINE_ISA_SCALAR
@@ -454,6 +478,14 @@ namespace avx2_path {
 #undef VRL_ENGINE_ISA
 #undef VRL_ENGINE_TARGET
 }  // namespace avx2_path
+
+namespace avx512_path {
+#define VRL_ENGINE_ISA VRL_ENGINE_ISA_AVX512
+#define VRL_ENGINE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx2,bmi")))
+#include "console/engine_text.inc"
+#undef VRL_ENGINE_ISA
+#undef VRL_ENGINE_TARGET
+}  // namespace avx512_path
 #endif
 
 namespace {
@@ -469,19 +501,44 @@ constexpr Path kScalar = {"scalar", scalar_path::writeText};
 #if defined(__x86_64__)
 constexpr Path kBaseline = {"sse2", sse2_path::writeText};
 constexpr Path kAvx2 = {"avx2", avx2_path::writeText};
+constexpr Path kAvx512 = {"avx512", avx512_path::writeText};
 #else
 constexpr Path kBaseline = kScalar;
 #endif
 
 const Path* chosen = nullptr;
 
+#if defined(__x86_64__)
+// What this CPU and the system run, from CPUID leaves 1 and 7 and the register state the
+// system saves (XCR0): AVX2 with BMI1, and AVX-512 BW and VL on top. Asked at most once,
+// with three CPUID calls (in a virtual machine each one is a trip to the host).
+struct Cpu {
+    bool avx2 = false, avx512 = false;
+};
+
+Cpu cpu() {
+    Cpu c;
+    unsigned a, b, cx, d;
+    if (__get_cpuid_max(0, nullptr) < 7 || !__get_cpuid(1, &a, &b, &cx, &d)) return c;
+    if (!(cx & bit_OSXSAVE) || !(cx & bit_AVX)) return c;
+    unsigned lo, hi;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    const uint64_t xcr0 = static_cast<uint64_t>(hi) << 32 | lo;
+    __cpuid_count(7, 0, a, b, cx, d);
+    c.avx2 = (xcr0 & 0x06) == 0x06 && (b & bit_AVX2) && (b & bit_BMI);
+    c.avx512 = c.avx2 && (xcr0 & 0xE6) == 0xE6 && (b & bit_AVX512F) && (b & bit_AVX512BW) && (b & bit_AVX512VL);
+    return c;
+}
+#endif
+
 const Path* pathNamed(const char* name) {
     if (std::strcmp(name, "scalar") == 0) return &kScalar;
     if (std::strcmp(name, "baseline") == 0 || std::strcmp(name, kBaseline.name) == 0) return &kBaseline;
 #if defined(__x86_64__)
-    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-    if (std::strcmp(name, "avx2") == 0) return avx2 ? &kAvx2 : nullptr;
-    if (std::strcmp(name, "auto") == 0) return avx2 ? &kAvx2 : &kBaseline;
+    static const Cpu has = cpu();
+    if (std::strcmp(name, "avx2") == 0) return has.avx2 ? &kAvx2 : nullptr;
+    if (std::strcmp(name, "avx512") == 0) return has.avx512 ? &kAvx512 : nullptr;
+    if (std::strcmp(name, "auto") == 0) return has.avx512 ? &kAvx512 : has.avx2 ? &kAvx2 : &kBaseline;
 #else
     if (std::strcmp(name, "auto") == 0) return &kBaseline;
 #endif
@@ -523,16 +580,14 @@ void writeCursor(uint8_t row, uint8_t column) {
 
 // The cursor as a text starts, kept on the screen and not right of the window, so that
 // every store and erase count stays inside the buffer.
-Work beginText() {
+void beginText(Work& w) {
     uint8_t row, column;
     readCursor(row, column);
-    Work w;
     w.buf = currentBuffer();
-    for (int r = 0; r < kRows; ++r) w.rows[r] = w.buf + r * kRowBytes;
+    rowsInOrder(w);
     w.row = row < kRows ? row : kRows - 1;
     w.column = column > e.window.right ? e.window.right : column;
     w.turned = false;
-    return w;
 }
 
 void endText(const Work& w) {
@@ -552,7 +607,8 @@ Window sane(Window w) {
 }  // namespace
 
 void consoleWriteBytes(const char* bytes, std::size_t n) {
-    Work w = beginText();
+    Work w;
+    beginText(w);
     // The character delay only paces what a terminal shows; text for a buffer or for a
     // screen that no terminal shows is written at once.
     if (n && !e.override && plat::screenOnTerminal()) charDelayLoop(n);
@@ -613,7 +669,8 @@ void restoreWindow() {
 }
 
 void clearLineEnd() {
-    Work w = beginText();
+    Work w;
+    beginText(w);
     eraseLineEnd(w);
     if (!e.override) plat::screenRefresh();
 }

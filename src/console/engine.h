@@ -43,7 +43,7 @@ struct ConsoleEngineState {
 ConsoleEngineState consoleEngineState();
 
 // The code path that scans and stores text: "scalar" (portable), "sse2" (the x86-64
-// baseline), "avx2", or "auto" (the best this CPU runs). The first text takes it from
+// baseline), "avx2", "avx512" (AVX-512 BW and VL), or "auto" (the best this CPU runs). The first text takes it from
 // VRLDIAG_SIMD ("baseline" is sse2 on x86-64 and scalar elsewhere; unset or anything else
 // is auto). Returns false, changing nothing, for a path this build or CPU lacks.
 bool useConsoleEnginePath(const char* name);

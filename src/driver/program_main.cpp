@@ -36,7 +36,8 @@ const char* const kExitCodes =
     "  2         a bad or unknown setting, before anything is read or written\n"
     "  90        a fatal error (shown in a box and logged in VRLCAT.OUT)\n"
     "  80        a fatal error raised while another one is shown\n"
-    "  130, 143  ended by SIGINT or SIGTERM\n";
+    "  130, 143  ended by SIGINT or SIGTERM\n"
+    "  129       ended by SIGHUP (the terminal closed)\n";
 
 }  // namespace
 

@@ -71,8 +71,9 @@ void markAll(Menu& menu, int16_t flag) {
 void menuListSetUp(Menu& menu) {
     MenuItems& items = menu.items;
     setBoxOrigin(kOriginColumn, kOriginRow);
-    int16_t count = items.count < 0 ? 0 : items.count > MenuItems::kSlots ? MenuItems::kSlots : items.count;
-    int16_t rows = count < kListMaxRows ? count : kListMaxRows;
+    const int16_t count = static_cast<int16_t>(
+        items.count < 0 ? 0 : items.count > MenuItems::kSlots ? MenuItems::kSlots : items.count);
+    int16_t rows = static_cast<int16_t>(count < kListMaxRows ? count : kListMaxRows);
     if (rows < 1) rows = 1;
     listSetUp(count, items.current, kListLeft, kListTop, kListLeft + kListWidth - 1,
               static_cast<int16_t>(kListTop + rows - 1), 0);

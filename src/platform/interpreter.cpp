@@ -191,6 +191,7 @@ int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) 
     argStore.push_back(cmd.command);
     for (const std::string& a : cmd.args) argStore.push_back(a);
     std::vector<char*> argv;
+    argv.reserve(argStore.size() + 1);
     for (std::string& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);
 

@@ -21,7 +21,7 @@ struct Program {
     bool settings;  // reads the VRLDIAG_ settings
     std::vector<std::string> exitCodes;
 };
-const std::vector<std::string> kDiagnosticCodes = {"0", "2", "90", "80", "130, 143"};
+const std::vector<std::string> kDiagnosticCodes = {"0", "2", "90", "80", "130, 143", "129"};
 const Program kPrograms[] = {
     {.name = "vrldiag", .path = VRLDIAG_BIN, .settings = true, .exitCodes = kDiagnosticCodes},
     {.name = "vrldiag-manual", .path = VRLDIAG_MANUAL_BIN, .settings = true, .exitCodes = kDiagnosticCodes},
@@ -89,6 +89,21 @@ TEST(CommandLine, HelpAndVersionReadAndWriteNothing) {
             for (const plat::SettingInfo& s : plat::knownSettings())
                 EXPECT_EQ(o.out.find(std::string("\n  ") + s.name + " ") != std::string::npos, p.settings)
                     << s.name;
+        }
+    }
+}
+
+// Help that cannot be written is a failure, not a silent exit 0.
+TEST(CommandLine, HelpThatCannotBeWrittenExitsOne) {
+    for (const Program& p : kPrograms) {
+        for (const char* arg : {"--help", "-V"}) {
+            e2e::TempTree t;
+            e2e::Run l = launchIn(t.root, {p.path, arg});
+            l.closeStdout = true;
+            const e2e::Result o = e2e::run(l);
+            EXPECT_EQ(o.exitCode, 1) << p.name << " " << arg;
+            EXPECT_EQ(o.err, std::string(p.name) + ": cannot write to standard output: Bad file descriptor\n");
+            EXPECT_TRUE(fs::is_empty(t.root));
         }
     }
 }

@@ -1,7 +1,6 @@
 // The error box on a real terminal: the program runs in a tmux pane of 80 x 25 in a
 // directory with no installation (a fatal error), and the pane's cells are read back.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,32 +13,18 @@
 
 #include "e2e_support.h"
 
-extern char** environ;
-
 namespace {
 
 // Runs a program (no shell) and returns its standard output; exit code in *code.
 std::string capture(const std::vector<std::string>& args, int* code = nullptr) {
-    e2e::TempTree io;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, (io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    int status = 0;
-    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
-        status = -1;
-    } else {
-        waitpid(pid, &status, 0);
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    if (code) *code = status;
-    return e2e::readFile(io / "out");
+    e2e::Run r;
+    r.program = args.front();
+    r.args.assign(args.begin() + 1, args.end());
+    r.cwd = std::filesystem::current_path();
+    if (const char* term = getenv("TERM")) r.env["TERM"] = term;
+    const e2e::Result res = e2e::run(r);
+    if (code) *code = res.exitCode;
+    return res.out;
 }
 
 std::vector<std::string> lines(const std::string& text) {
