@@ -235,7 +235,7 @@ FILE* dosOpen(const char* dosPath, const char* mode) {
     bool created;
     struct stat st;
     int fd = openHost(host, flags, 0666, created, st);
-    if (created) dirCacheForgetParent(host);
+    if (created) dirCacheNoteAdded(host);
     if (fd < 0) return nullptr;
     if (binary) {
         FILE* f = fdopen(fd, hostMode);

@@ -231,8 +231,13 @@ public:
 
     // The next '{' (open) or '}' at or after from; size when there is none.
     std::size_t next(bool open, std::size_t from) {
-        for (;;) {
+        for (int blocks = 0;; ++blocks) {
             if (from >= size_) return size_;
+            // Past a few empty blocks (long free text), memchr strides on faster.
+            if (blocks == 4) {
+                const void* hit = std::memchr(d_ + from, open ? '{' : '}', size_ - from);
+                return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - d_) : size_;
+            }
             std::size_t block = from / 64;
             if (block < first_ || block >= first_ + count_) load(block);
             uint64_t m = (open ? open_ : close_)[block - first_] & (~0ull << (from % 64));
