@@ -375,6 +375,7 @@ void writeScreenDump() {
         std::memcpy(line, head, n);
         const std::size_t room = sizeof line - n - 1;
         const std::size_t take = path.size() < room ? path.size() : room;
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the line goes out with its length
         std::memcpy(line + n, path.data(), take);
         n += take;
         line[n++] = '\n';
