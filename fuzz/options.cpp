@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dircache.h"
 #include "platform/dosfs.h"
 #include "platform/settings.h"
 #include "scratch.h"
@@ -114,7 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     t[0].tv_sec = t[1].tv_sec = 1000000000 + ++files;
     t[0].tv_nsec = t[1].tv_nsec = 0;
     utimensat(AT_FDCWD, "OPT.MSG", t, 0);
-    plat::noteOutsideEvent();  // the file changed behind the program's back, as a user's edit
     uint16_t request = static_cast<uint16_t>(data[1] + 1);
     // Twice over: the second time every answer comes from what the first kept.
     static const char* const names[] = {"A", "crt", "B1", "LONGNAME", "", "F", "A", "LONGNAME", "crt"};

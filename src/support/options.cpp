@@ -2,10 +2,8 @@
 //
 // Each option file is read whole once and kept, with the items found in it so far; a
 // lookup answers from what is kept while the file is the one that was read: the same
-// device, inode, size, modification and change times (one stat), and not changed within
-// one tick of its time stamps around the read. A file checked within the last few
-// milliseconds is not looked at again unless the program or a child may have changed it
-// since (a command, a child, a write of its own, a key from the user). Items are parsed only as far as a lookup needs: the first lookup of the last
+// device, inode, size, modification and change times (one stat per lookup), and not
+// changed within one tick of its time stamps around the read. Items are parsed only as far as a lookup needs: the first lookup of the last
 // option reads every item once, later ones go through a table of names. The answer is
 // the one a scan from the file's first byte, one character at a time, gives: the same
 // value, and the same fatal stop at a long name or an unclosed value met on the way.
@@ -102,14 +100,8 @@ struct OptionFile {
     std::size_t capacity = 0;
     optscan::Index index;
     unsigned long used = 0;
-    long long checkedAt = 0;       // monotonic ms of the last look at the file
 };
 
-long long monotonicMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 constexpr int kFiles = 8;
 OptionFile files[kFiles];
@@ -193,16 +185,6 @@ bool readWhole(OptionFile& f, const std::string& host) {
 // The kept file for a host path, read afresh unless what is kept is surely what the file
 // holds now. Null when the file is missing or cannot be read.
 OptionFile* currentFile(const std::string& host) {
-    // A settled file checked a moment ago, with nothing changed by the program or a child
-    // since, is taken as it is (the directory listings are trusted as long).
-    const long long now = monotonicMs();
-    for (OptionFile& f : files) {
-        if (f.host != host || f.racy || now - f.checkedAt >= plat::kTrustMs || now < f.checkedAt)
-            continue;
-        if (plat::fileChangeStampOf(f.key.dev, f.key.ino) != f.stamp) break;
-        f.used = ++useClock;
-        return &f;
-    }
     struct stat st;
     if (stat(host.c_str(), &st) != 0) return nullptr;
     // Only a regular file is scanned (the null device and the rest hold no option).
@@ -217,12 +199,9 @@ OptionFile* currentFile(const std::string& host) {
     // its time stamps around the read (racy), which only reading it again can tell.
     if (f.host == host && sameKey(f.key, keyOf(st)) && !f.racy) {
         f.stamp = plat::fileChangeStampOf(st.st_dev, st.st_ino);
-        f.checkedAt = now;
         return &f;
     }
-    if (!readWhole(f, host)) return nullptr;
-    f.checkedAt = now;
-    return &f;
+    return readWhole(f, host) ? &f : nullptr;
 }
 
 // Copies a value character by character into the value buffer: a carriage return is

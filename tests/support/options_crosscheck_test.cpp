@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "options_reference.h"
-#include "platform/dircache.h"
 #include "platform/interpreter.h"
 #include "support/optscan.h"
 #include "support/options.h"
@@ -123,25 +121,17 @@ TEST_F(DosDir, AFileChangedBetweenLookupsIsReadAfresh) {
     for (const Change& c : changes) {
         write("OPT.MSG", c.bytes);
         stamp((root / "OPT.MSG").string(), ++n);
-        plat::noteOutsideEvent();  // as a key from the user does: what was done before it shows
         std::string got = outcome([] { return findOption("OPT.MSG", "CRT"); });
         EXPECT_EQ(got, c.crt[0] == '(' ? "FOption name \"ABCDEFGH...\" is too long in the .MSG file"
                                        : "V" + std::string(c.crt))
             << c.what;
     }
-    // Changed behind the program's back with nothing to tell it: seen once the file was
-    // last checked longer ago than the trust time.
+    // Changed behind the program's back with nothing to tell it: seen at the next lookup.
     write("OPT.MSG", "CRT {z}");
     stamp((root / "OPT.MSG").string(), ++n);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    std::string got;
-    while ((got = outcome([] { return findOption("OPT.MSG", "CRT"); })) != "Vz" &&
-           std::chrono::steady_clock::now() < deadline) {
-    }
-    EXPECT_EQ(got, "Vz");
+    EXPECT_EQ(outcome([] { return findOption("OPT.MSG", "CRT"); }), "Vz");
     write("OPT.MSG", "CRT {x}");
     stamp((root / "OPT.MSG").string(), ++n);
-    plat::noteOutsideEvent();
     // A child program that rewrites the file in place between two lookups.
     write("CHANGE.SH", "#!/bin/sh\nprintf 'CRT {y}' > OPT.MSG\n");
     ASSERT_EQ(chmod((root / "CHANGE.SH").c_str(), 0755), 0);
