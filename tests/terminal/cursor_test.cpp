@@ -27,7 +27,7 @@ std::vector<std::string> imageRows(const std::string& image, std::size_t cols) {
 }
 
 TEST(CursorAtExit, TheShellGoesOnBelowThePicture) {
-    if (!tmuxInstalled()) GTEST_SKIP() << "tmux not installed";
+    if (!pane::tmuxAvailable()) GTEST_SKIP() << "tmux not installed";
     struct Case {
         const char* name;
         int rows;
@@ -54,9 +54,9 @@ TEST(CursorAtExit, TheShellGoesOnBelowThePicture) {
         pane.type("for i in $(seq 40); do echo old-line-$i; done");
         ASSERT_TRUE(pane.waitFor("old-line-40"));
         const std::string dump = (demo.tree / "sync/screen.bin").string();
-        pane.runJob(demo.prefix("VRLDIAG_SCREEN_DUMP=" + shellQuoted(dump) + " ") + shellQuoted(VRLDIAG_BIN), false);
+        pane.runJob(demo.prefix("VRLDIAG_SCREEN_DUMP=" + pane::quoted(dump) + " ") + pane::quoted(VRLDIAG_BIN), false);
         if (c.end == End::Esc || c.end == End::Signal) {
-            ASSERT_TRUE(poll([&] { return demo.ready(); })) << pane.screen();
+            ASSERT_TRUE(waitUntil([&] { return demo.ready(); })) << pane.screen();
             pane.keys(c.end == End::Esc ? "Escape" : "C-c");
             demo.go();
         }

@@ -14,7 +14,7 @@ std::string withProgram(std::string line, const std::string& program) {
 }
 
 TEST(JobControl, AnAutoRunIsNeverStopped) {
-    if (!tmuxInstalled()) GTEST_SKIP() << "tmux not installed";
+    if (!pane::tmuxAvailable()) GTEST_SKIP() << "tmux not installed";
     struct Case {
         const char* name;
         const char* line;
@@ -29,11 +29,11 @@ TEST(JobControl, AnAutoRunIsNeverStopped) {
         Pane pane(80, 25);
         ASSERT_TRUE(pane.ready());
         Demo demo;
-        std::string program = demo.prefix() + shellQuoted(VRLDIAG_BIN);
+        std::string program = demo.prefix() + pane::quoted(VRLDIAG_BIN);
         std::string line = c.line;
         if (contains(line, "CMDFILE")) {
             demo.tree.write("sync/cmd", program + "; echo ran-in-sh");
-            line.replace(line.find("CMDFILE"), 7, shellQuoted(demo.sync + "/cmd"));
+            line.replace(line.find("CMDFILE"), 7, pane::quoted(demo.sync + "/cmd"));
         } else {
             line = withProgram(line, program);
         }
@@ -50,13 +50,13 @@ TEST(JobControl, AnAutoRunIsNeverStopped) {
 // The Manual walk-through: the first report, the menu, everything marked and run, a tool
 // that asks a question at the terminal, a single key (raw mode again), Esc.
 TEST(JobControl, TheManualMenuRunsToolsThatUseTheTerminal) {
-    if (!tmuxInstalled()) GTEST_SKIP() << "tmux not installed";
+    if (!pane::tmuxAvailable()) GTEST_SKIP() << "tmux not installed";
     Pane pane(80, 25);
     ASSERT_TRUE(pane.ready());
     Demo demo;
     demo.tree.write("inst/ASK.TQD", "Description: Ask Me\r\nFilename: ASK.SH\r\n");
     demo.script("ASK.SH", "#!/bin/sh\nprintf 'Your name? '\nread name\necho \"name=$name\" > ASK.LOG\n");
-    pane.runJob(demo.prefix() + shellQuoted(VRLDIAG_MANUAL_BIN), false);
+    pane.runJob(demo.prefix() + pane::quoted(VRLDIAG_MANUAL_BIN), false);
     ASSERT_TRUE(pane.waitFor("hit a key to continue")) << pane.screen();
     pane.keys("Enter");
     ASSERT_TRUE(pane.waitFor("Diagnostic Menu")) << pane.screen();
@@ -66,9 +66,9 @@ TEST(JobControl, TheManualMenuRunsToolsThatUseTheTerminal) {
     pane.keys("F10");
     ASSERT_TRUE(pane.waitFor("Your name?")) << pane.screen();
     pane.type("bob");  // the tool has the terminal in its normal mode: a line and Enter
-    ASSERT_TRUE(poll([&] { return demo.has("ASK.LOG"); })) << pane.screen();
+    ASSERT_TRUE(waitUntil([&] { return demo.has("ASK.LOG"); })) << pane.screen();
     EXPECT_EQ(e2e::readFile(demo.tree / "inst/ASK.LOG"), "name=bob\n");
-    ASSERT_TRUE(poll([&] {
+    ASSERT_TRUE(waitUntil([&] {
         std::string s = pane.screen();
         return contains(s, "hit a key to continue") && !contains(s, "Your name?");
     })) << pane.screen();

@@ -16,7 +16,7 @@ long fastest(Pane& pane, const Demo& demo, const std::string& line) {
     const std::string times = demo.sync + "/times";
     std::remove(times.c_str());
     Job job = pane.runJob("for i in 1 2 3; do t0=$EPOCHREALTIME; " + line +
-                          "; t1=$EPOCHREALTIME; echo $(( ${t1/[.,]/} - ${t0/[.,]/} )) >>" + shellQuoted(times) +
+                          "; t1=$EPOCHREALTIME; echo $(( ${t1/[.,]/} - ${t0/[.,]/} )) >>" + pane::quoted(times) +
                           "; done");
     if (!job.finished) return -1;
     long best = -1;
@@ -28,11 +28,11 @@ long fastest(Pane& pane, const Demo& demo, const std::string& line) {
 }
 
 TEST(FirstKeyTest, WaitsNotOnATerminalAndBrieflyOnASilentPipe) {
-    if (!tmuxInstalled()) GTEST_SKIP() << "tmux not installed";
+    if (!pane::tmuxAvailable()) GTEST_SKIP() << "tmux not installed";
     Pane pane(80, 25);
     ASSERT_TRUE(pane.ready());
     Demo demo;
-    const std::string program = demo.prefix() + shellQuoted(VRLDIAG_BIN);
+    const std::string program = demo.prefix() + pane::quoted(VRLDIAG_BIN);
     const long none = fastest(pane, demo, "(" + program + " </dev/null)");
     const long terminal = fastest(pane, demo, "(" + program + ")");
     // A pipe whose writer stays open and writes nothing (process substitution: the shell
@@ -46,11 +46,11 @@ TEST(FirstKeyTest, WaitsNotOnATerminalAndBrieflyOnASilentPipe) {
 }
 
 TEST(FirstKeyTest, EscPipedJustAfterTheStartIsSeen) {
-    if (!tmuxInstalled()) GTEST_SKIP() << "tmux not installed";
+    if (!pane::tmuxAvailable()) GTEST_SKIP() << "tmux not installed";
     Pane pane(80, 25);
     ASSERT_TRUE(pane.ready());
     Demo demo;
-    Job job = pane.runJob(demo.prefix() + shellQuoted(VRLDIAG_BIN) + " < <(sleep 0.02; printf '\\033'; sleep 5)");
+    Job job = pane.runJob(demo.prefix() + pane::quoted(VRLDIAG_BIN) + " < <(sleep 0.02; printf '\\033'; sleep 5)");
     ASSERT_TRUE(job.finished) << pane.screen();
     EXPECT_EQ(job.status, 0);
     EXPECT_TRUE(endsWith(demo.report(), kTerminated));

@@ -1,6 +1,7 @@
 // A user's terminal for tests: a tmux pane of a given size whose shell is an interactive
 // bash with job control, lines typed into it as a user types them, the pane's cells read
-// back, and a demo installation to run the programs in.
+// back, and a demo installation to run the programs in (the small helpers are
+// shell_pane.h's).
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,16 +16,11 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "terminal/shell_pane.h"
 
 namespace termtest {
 
-inline std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-inline bool tmuxInstalled() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+using pane::waitUntil;
 
 inline bool contains(const std::string& text, const std::string& what) {
     return text.find(what) != std::string::npos;
@@ -35,17 +31,6 @@ inline std::vector<std::string> lines(const std::string& text) {
     std::istringstream in(text);
     for (std::string l; std::getline(in, l);) out.push_back(l);
     return out;
-}
-
-// Polls until done() holds, for at most seconds (generous: eight builds may share the
-// machine). Never a fixed sleep as the only synchronisation.
-inline bool poll(const std::function<bool()>& done, int seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    return true;
 }
 
 // What the shell told of one command line (see Pane::runJob).
@@ -63,9 +48,9 @@ public:
         socket_ = "vrlterm-" + std::to_string(getpid()) + "-" + std::to_string(++count);
         dir_.write("tmux.conf", "set -g status off\nset -g escape-time 0\nset -g history-limit 200\n");
         const std::string shell = "env PS1='$ ' HISTFILE=/dev/null PROMPT_COMMAND= bash --norc -i";
-        ok_ = tmux("-f " + shellQuoted((dir_ / "tmux.conf").string()) + " new-session -d -s t -x " +
-                   std::to_string(cols) + " -y " + std::to_string(rows) + " " + shellQuoted(shell));
-        ok_ = ok_ && poll([&] { return prompted(); });
+        ok_ = tmux("-f " + pane::quoted((dir_ / "tmux.conf").string()) + " new-session -d -s t -x " +
+                   std::to_string(cols) + " -y " + std::to_string(rows) + " " + pane::quoted(shell));
+        ok_ = ok_ && waitUntil([&] { return prompted(); });
     }
     ~Pane() { tmux("kill-server"); }
     Pane(const Pane&) = delete;
@@ -77,7 +62,7 @@ public:
 
     // Types the line and Enter, as a user does.
     void type(const std::string& line) const {
-        tmux("send-keys -t t -l " + shellQuoted(line));
+        tmux("send-keys -t t -l " + pane::quoted(line));
         tmux("send-keys -t t Enter");
     }
     // Keys by tmux's names: "Escape", "C-c", "F10", "Enter", or plain characters.
@@ -87,7 +72,7 @@ public:
     std::string screen() const { return output("capture-pane -p -t t"); }
 
     bool waitFor(const std::string& text, int seconds = 60) const {
-        return poll([&] { return contains(screen(), text); }, seconds);
+        return waitUntil([&] { return contains(screen(), text); }, seconds);
     }
 
     // Runs a command line as the shell's foreground job. The line goes into `{}` of
@@ -98,20 +83,20 @@ public:
         const std::string before = (dir_ / "mode.before").string(), after = (dir_ / "mode.after").string();
         status_ = (dir_ / "status").string();
         std::remove(status_.c_str());
-        type("stty -g >" + shellQuoted(before) + "; " + line + "; s=${PIPESTATUS[0]}; echo AFTER-RUN; stty -g >" +
-             shellQuoted(after) + "; echo $s >" + shellQuoted(status_ + ".part") + "; mv " + shellQuoted(status_ + ".part") +
-             " " + shellQuoted(status_));
+        type("stty -g >" + pane::quoted(before) + "; " + line + "; s=${PIPESTATUS[0]}; echo AFTER-RUN; stty -g >" +
+             pane::quoted(after) + "; echo $s >" + pane::quoted(status_ + ".part") + "; mv " + pane::quoted(status_ + ".part") +
+             " " + pane::quoted(status_));
         return wait ? finish() : Job();
     }
     Job finish(int seconds = 90) const {
         Job j;
-        j.finished = poll([&] { return e2e::exists(status_); }, seconds);
+        j.finished = waitUntil([&] { return e2e::exists(status_); }, seconds);
         if (!j.finished) return j;
         j.status = std::atoi(e2e::readFile(status_).c_str());
         j.modeBefore = e2e::readFile(dir_ / "mode.before");
         j.modeAfter = e2e::readFile(dir_ / "mode.after");
         // The shell's prompt after the line: it has written everything the line makes it write.
-        poll([&] { return prompted(); }, 10);
+        waitUntil([&] { return prompted(); }, 10);
         return j;
     }
 
@@ -150,8 +135,8 @@ struct Demo {
     Demo() {
         tree.mkdir("inst");
         tree.mkdir("sync");
-        std::string copy = "cp -R " + shellQuoted(std::string(VRLDIAG_SOURCE_DIR) + "/examples/demo/.") + " " +
-                           shellQuoted((tree / "inst").string());
+        std::string copy = "cp -R " + pane::quoted(std::string(VRLDIAG_SOURCE_DIR) + "/examples/demo/.") + " " +
+                           pane::quoted((tree / "inst").string());
         EXPECT_EQ(std::system(copy.c_str()), 0);
         dir = (tree / "inst").string();
         sync = (tree / "sync").string();
@@ -165,14 +150,14 @@ struct Demo {
     }
     // A MEM that says it runs (sync/READY), then waits for sync/GO (at most a minute).
     void waitingMem() const {
-        script("drive_c/DOS/MEM.EXE", "#!/bin/sh\n: > " + shellQuoted(sync + "/READY") + "\ni=0\nwhile [ ! -e " +
-                                          shellQuoted(sync + "/GO") +
+        script("drive_c/DOS/MEM.EXE", "#!/bin/sh\n: > " + pane::quoted(sync + "/READY") + "\ni=0\nwhile [ ! -e " +
+                                          pane::quoted(sync + "/GO") +
                                           " ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
                                           "echo 'Free 611,040 (597K)'\n");
     }
     // "cd DIR && VRLDIAG_...=... " to put before a program.
     std::string prefix(const std::string& extra = "") const {
-        return "cd " + shellQuoted(dir) + " && VRLDIAG_DRIVE_C=" + shellQuoted(dir + "/drive_c") +
+        return "cd " + pane::quoted(dir) + " && VRLDIAG_DRIVE_C=" + pane::quoted(dir + "/drive_c") +
                " VRLDIAG_SPEAKER=off VRLDIAG_DOSBOX=off " + extra;
     }
     std::string report() const { return e2e::readFile(tree / "inst/VRLDIAG.TXT"); }
@@ -182,7 +167,7 @@ struct Demo {
 
 private:
     void executable(const std::string& pattern) const {
-        EXPECT_EQ(std::system(("chmod +x " + shellQuoted(dir) + "/" + pattern).c_str()), 0);
+        EXPECT_EQ(std::system(("chmod +x " + pane::quoted(dir) + "/" + pattern).c_str()), 0);
     }
 };
 

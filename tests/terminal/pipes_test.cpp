@@ -10,7 +10,7 @@ using namespace termtest;
 namespace {
 
 TEST(Pipes, TheTerminalModeIsAsBefore) {
-    if (!tmuxInstalled()) GTEST_SKIP() << "tmux not installed";
+    if (!pane::tmuxAvailable()) GTEST_SKIP() << "tmux not installed";
     const bool haveLess = std::system("command -v less >/dev/null 2>&1") == 0;
     struct Case {
         const char* name;
@@ -32,13 +32,13 @@ TEST(Pipes, TheTerminalModeIsAsBefore) {
         Demo demo;
         const std::string trace = demo.sync + "/trace.txt";
         std::string reader = c.reader;
-        if (contains(reader, "TRACE")) reader.replace(reader.find("TRACE"), 5, shellQuoted(trace));
-        const std::string settings = "VRLDIAG_TRACE=" + shellQuoted(trace) + (c.pager ? " VRLDIAG_SPEAKER=auto " : " ");
-        pane.runJob(demo.prefix(settings) + shellQuoted(VRLDIAG_BIN) + " | " + reader, false);
+        if (contains(reader, "TRACE")) reader.replace(reader.find("TRACE"), 5, pane::quoted(trace));
+        const std::string settings = "VRLDIAG_TRACE=" + pane::quoted(trace) + (c.pager ? " VRLDIAG_SPEAKER=auto " : " ");
+        pane.runJob(demo.prefix(settings) + pane::quoted(VRLDIAG_BIN) + " | " + reader, false);
         if (c.pager) {
             ASSERT_TRUE(pane.waitFor("(END)")) << pane.screen();
             // The program has ended (its last trace line) before less is left.
-            ASSERT_TRUE(poll([&] { return contains(e2e::readFile(trace), "exit 0"); }));
+            ASSERT_TRUE(waitUntil([&] { return contains(e2e::readFile(trace), "exit 0"); }));
             pane.keys("q");  // once: it reaches less
         }
         Job job = pane.finish(c.pager ? 30 : 90);
@@ -49,13 +49,13 @@ TEST(Pipes, TheTerminalModeIsAsBefore) {
 }
 
 TEST(Pipes, EscFromTheTerminalWhileOutputGoesToAPipe) {
-    if (!tmuxInstalled()) GTEST_SKIP() << "tmux not installed";
+    if (!pane::tmuxAvailable()) GTEST_SKIP() << "tmux not installed";
     Pane pane(80, 25);
     ASSERT_TRUE(pane.ready());
     Demo demo;
     demo.waitingMem();
-    pane.runJob(demo.prefix() + shellQuoted(VRLDIAG_BIN) + " | cat", false);
-    ASSERT_TRUE(poll([&] { return demo.ready(); })) << pane.screen();
+    pane.runJob(demo.prefix() + pane::quoted(VRLDIAG_BIN) + " | cat", false);
+    ASSERT_TRUE(waitUntil([&] { return demo.ready(); })) << pane.screen();
     pane.keys("Escape Enter");
     demo.go();
     Job job = pane.finish();

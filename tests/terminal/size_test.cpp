@@ -9,7 +9,7 @@ using namespace termtest;
 namespace {
 
 TEST(SmallTerminal, TheMenuDoesNotStart) {
-    if (!tmuxInstalled()) GTEST_SKIP() << "tmux not installed";
+    if (!pane::tmuxAvailable()) GTEST_SKIP() << "tmux not installed";
     for (int rows : {20, 25}) {
         const int cols = rows == 25 ? 79 : 60;
         SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
@@ -17,7 +17,7 @@ TEST(SmallTerminal, TheMenuDoesNotStart) {
         ASSERT_TRUE(pane.ready());
         Demo demo;
         const std::string trace = demo.sync + "/trace.txt";
-        Job job = pane.runJob(demo.prefix("VRLDIAG_TRACE=" + shellQuoted(trace) + " ") + shellQuoted(VRLDIAG_MANUAL_BIN));
+        Job job = pane.runJob(demo.prefix("VRLDIAG_TRACE=" + pane::quoted(trace) + " ") + pane::quoted(VRLDIAG_MANUAL_BIN));
         ASSERT_TRUE(job.finished) << pane.screen();
         EXPECT_EQ(job.status, 2);
         const std::string note = "vrldiag-manual: the terminal is " + std::to_string(cols) + "x" +
@@ -32,7 +32,7 @@ TEST(SmallTerminal, TheMenuDoesNotStart) {
 }
 
 TEST(SmallTerminal, TheRunGoesOnAndSaysSoOnceAfterIt) {
-    if (!tmuxInstalled()) GTEST_SKIP() << "tmux not installed";
+    if (!pane::tmuxAvailable()) GTEST_SKIP() << "tmux not installed";
     const std::string note = "vrldiag: the terminal is 60x20; the screen needs 80x25";
     struct Case {
         const char* name;
@@ -47,7 +47,7 @@ TEST(SmallTerminal, TheRunGoesOnAndSaysSoOnceAfterIt) {
         ASSERT_TRUE(pane.ready());
         Demo demo;
         const std::string err = demo.sync + "/err.txt";
-        Job job = pane.runJob(demo.prefix() + shellQuoted(VRLDIAG_BIN) + (c.errToFile ? " 2>" + shellQuoted(err) : ""));
+        Job job = pane.runJob(demo.prefix() + pane::quoted(VRLDIAG_BIN) + (c.errToFile ? " 2>" + pane::quoted(err) : ""));
         ASSERT_TRUE(job.finished) << pane.screen();
         EXPECT_EQ(job.status, 0);
         EXPECT_TRUE(contains(demo.report(), "611,040"));
