@@ -14,7 +14,7 @@
 #include "platform/interpreter.h"
 #include "platform/settings.h"
 #include "terminal/run_tree.h"
-#include "terminal/shell_pane.h"
+#include "terminal/pane.h"
 
 namespace {
 
@@ -96,13 +96,13 @@ TEST_P(InterruptCleanup, LeavesOnlyTheReport) {
     const auto driveBefore = runtree::contents(tree.t / "c");
     const auto tmpBefore = runtree::contents(tree.t / "tmp");
 
-    pane::ShellPane shell("int");
-    ASSERT_TRUE(shell.started());
-    shell.typeCommand(tree.commandLine(VRLDIAG_BIN, settings));
+    pane::Pane shell;
+    ASSERT_TRUE(shell.ready());
+    shell.runJob(tree.commandLine(VRLDIAG_BIN, settings), false);
     ASSERT_TRUE(pane::waitUntil([&] { return pidIn(mark, 1) > 0; })) << "MEM never started\n" << shell.screen();
     const pid_t program = pidIn(mark, 0), child = pidIn(mark, 1);
     switch (c.ending) {
-        case Ending::CtrlC: shell.key("C-c"); break;
+        case Ending::CtrlC: shell.keys("C-c"); break;
         case Ending::Term: kill(program, SIGTERM); break;
         case Ending::Hangup: shell.closeWindow(); break;
     }
@@ -110,7 +110,9 @@ TEST_P(InterruptCleanup, LeavesOnlyTheReport) {
     EXPECT_TRUE(pane::waitUntil([&] { return lastTraceLine(tree.side() / "trace.txt").rfind("exit ", 0) == 0; }));
     EXPECT_EQ(lastTraceLine(tree.side() / "trace.txt"), exitLine);
     if (c.ending != Ending::Hangup) {
-        EXPECT_EQ(shell.exitCode(), std::to_string(c.code)) << shell.screen();
+        const pane::Job job = shell.finish();
+        EXPECT_TRUE(job.finished) << shell.screen();
+        EXPECT_EQ(job.status, c.code) << shell.screen();
     }
     EXPECT_TRUE(pane::waitUntil([&] { return processEnded(program) && processEnded(child); }))
         << "the program or its child is still running";

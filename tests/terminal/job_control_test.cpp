@@ -2,8 +2,12 @@
 // demo's host MEM (a #! script) and host add-on tools: never stopped by the shell, the
 // terminal's mode the shell's again at the end, and a tool may ask at the terminal.
 #include "terminal/pane.h"
+#include "terminal/run_tree.h"
 
-using namespace termtest;
+using namespace pane;
+using runtree::Demo;
+using e2e::contains;
+using e2e::lines;
 
 namespace {
 

@@ -6,10 +6,20 @@
 #include <algorithm>
 
 #include "terminal/pane.h"
+#include "terminal/run_tree.h"
 
-using namespace termtest;
+using namespace pane;
+using runtree::Demo;
+using e2e::contains;
+using e2e::lines;
 
 namespace {
+
+const std::string kTerminated = "\r\n*** Output terminated by user ***\r\n\r\n";
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 // The fastest of three runs of the line, in milliseconds (-1 when the shell did not finish).
 long fastest(Pane& pane, const Demo& demo, const std::string& line) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "terminal/run_tree.h"
-#include "terminal/shell_pane.h"
+#include "terminal/pane.h"
 
 namespace {
 
@@ -21,14 +21,14 @@ struct MessageCase {
     const char* name;
     Course course;
     bool stderrToFile;
-    const char* exitCode;
+    int exitCode;
 };
 
 const MessageCase kCases[] = {
-    {.name = "a completed run", .course = Course::Completed, .stderrToFile = false, .exitCode = "0"},
-    {.name = "standard error in a file", .course = Course::Completed, .stderrToFile = true, .exitCode = "0"},
-    {.name = "a fatal stop", .course = Course::FatalStop, .stderrToFile = false, .exitCode = "90"},
-    {.name = "Ctrl-C during MEM", .course = Course::CtrlC, .stderrToFile = false, .exitCode = "130"},
+    {.name = "a completed run", .course = Course::Completed, .stderrToFile = false, .exitCode = 0},
+    {.name = "standard error in a file", .course = Course::Completed, .stderrToFile = true, .exitCode = 0},
+    {.name = "a fatal stop", .course = Course::FatalStop, .stderrToFile = false, .exitCode = 90},
+    {.name = "Ctrl-C during MEM", .course = Course::CtrlC, .stderrToFile = false, .exitCode = 130},
 };
 
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
@@ -77,20 +77,18 @@ TEST_P(HeldMessages, AfterThePicture) {
     if (c.course == Course::Completed) line += " x";  // an argument, which goes unused with a note
     if (c.stderrToFile) line += " 2>" + pane::quoted(errFile.string());
 
-    pane::ShellPane shell("msg");
-    ASSERT_TRUE(shell.started());
-    shell.typeCommand(line);
+    pane::Pane shell;
+    ASSERT_TRUE(shell.ready());
+    shell.runJob(line, false);
     if (c.course == Course::CtrlC) {
         ASSERT_TRUE(pane::waitUntil([&] { return e2e::exists(mark); })) << shell.screen();
-        shell.key("C-c");
+        shell.keys("C-c");
     }
-    EXPECT_EQ(shell.exitCode(), c.exitCode) << shell.screen();
-    // The shell's prompt after the run: everything the program wrote is on the screen.
-    std::vector<std::string> shown;
-    pane::waitUntil([&] {
-        shown = linesOf(shell.screen());
-        return !shown.empty() && shown.back() == "$";
-    }, 30);
+    const pane::Job job = shell.finish();
+    ASSERT_TRUE(job.finished) << shell.screen();
+    EXPECT_EQ(job.status, c.exitCode) << shell.screen();
+    // After the shell's prompt: everything the program wrote is on the screen.
+    const std::vector<std::string> shown = linesOf(shell.joinedScreen());
 
     std::size_t pictureEnd = 0;  // the line after the last one of the picture
     for (std::size_t i = 0; i < shown.size(); ++i)
@@ -108,12 +106,12 @@ TEST_P(HeldMessages, AfterThePicture) {
     std::size_t at = pictureEnd;
     for (const std::string& m : messages) {
         while (at < shown.size() && shown[at] != m) ++at;
-        EXPECT_LT(at, shown.size()) << "not below the picture, in order: " << m << "\n" << shell.screen();
+        EXPECT_LT(at, shown.size()) << "not below the picture, in order: " << m << "\n" << shell.joinedScreen();
     }
     std::size_t count = 0;
     for (const std::string& l : shown)
         if (l.find("vrldiag:") != std::string::npos) ++count;
-    EXPECT_EQ(count, messages.size()) << shell.screen();
+    EXPECT_EQ(count, messages.size()) << shell.joinedScreen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, HeldMessages, ::testing::ValuesIn(kCases), runtree::caseName<MessageCase>);

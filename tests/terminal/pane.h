@@ -1,11 +1,15 @@
 // A user's terminal for tests: a tmux pane of a given size whose shell is an interactive
-// bash with job control, lines typed into it as a user types them, the pane's cells read
-// back, and a demo installation to run the programs in (the small helpers are
-// shell_pane.h's).
+// bash with job control, lines typed into it as a user types them (the program is then
+// the shell's foreground job), keys sent, the pane's cells read back, and the window
+// closed under the shell (a hang-up). Every wait polls for its condition with a generous
+// deadline: builds run side by side, on few cores.
 #pragma once
-#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,21 +20,60 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "terminal/shell_pane.h"
 
-namespace termtest {
+extern char** environ;
 
-using pane::waitUntil;
+namespace pane {
 
-inline bool contains(const std::string& text, const std::string& what) {
-    return text.find(what) != std::string::npos;
+// Runs a program (no shell) with standard input and error on /dev/null and returns its
+// standard output; its exit code in *code (-1 when it could not be run).
+inline std::string run(const std::vector<std::string>& args, int* code = nullptr) {
+    e2e::TempTree io;
+    const std::string outPath = (io / "out").string();
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    int status = 0;
+    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
+        status = -1;
+    } else {
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    if (code) *code = status;
+    return e2e::readFile(outPath);
 }
 
-inline std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
+inline bool tmuxAvailable() {
+    int code = 0;
+    run({"tmux", "-V"}, &code);
+    return code == 0;
+}
+
+// Polls until the condition holds or the deadline passes; whether it held.
+inline bool waitUntil(const std::function<bool()>& condition, int seconds = 60) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// Single quotes for the pane's shell.
+inline std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
 }
 
 // What the shell told of one command line (see Pane::runJob).
@@ -43,16 +86,19 @@ struct Job {
 class Pane {
 public:
     // A pane of cols x rows (no status line) running `bash --norc -i`, prompt "$ ".
-    Pane(int cols, int rows) : cols_(cols), rows_(rows) {
+    explicit Pane(int cols = 80, int rows = 25) : cols_(cols), rows_(rows) {
         static int count = 0;
         socket_ = "vrlterm-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+        unsetenv("TMUX");  // a test run inside tmux starts a server of its own all the same
         dir_.write("tmux.conf", "set -g status off\nset -g escape-time 0\nset -g history-limit 200\n");
-        const std::string shell = "env PS1='$ ' HISTFILE=/dev/null PROMPT_COMMAND= bash --norc -i";
-        ok_ = tmux("-f " + pane::quoted((dir_ / "tmux.conf").string()) + " new-session -d -s t -x " +
-                   std::to_string(cols) + " -y " + std::to_string(rows) + " " + pane::quoted(shell));
-        ok_ = ok_ && waitUntil([&] { return prompted(); });
+        const std::string shell = "env PS1='$ ' HISTFILE=/dev/null PROMPT_COMMAND= bash --norc --noprofile -i";
+        int code = 0;
+        run({"tmux", "-u", "-L", socket_, "-f", (dir_ / "tmux.conf").string(), "new-session", "-d", "-s", "t",
+             "-x", std::to_string(cols), "-y", std::to_string(rows), shell},
+            &code);
+        ok_ = code == 0 && waitUntil([&] { return prompted(); });
     }
-    ~Pane() { tmux("kill-server"); }
+    ~Pane() { closeWindow(); }
     Pane(const Pane&) = delete;
     Pane& operator=(const Pane&) = delete;
 
@@ -62,20 +108,32 @@ public:
 
     // Types the line and Enter, as a user does.
     void type(const std::string& line) const {
-        tmux("send-keys -t t -l " + pane::quoted(line));
-        tmux("send-keys -t t Enter");
+        tmux({"send-keys", "-t", "t", "-l", line});
+        tmux({"send-keys", "-t", "t", "Enter"});
     }
-    // Keys by tmux's names: "Escape", "C-c", "F10", "Enter", or plain characters.
-    void keys(const std::string& names) const { tmux("send-keys -t t " + names); }
+    // Keys by tmux's names, separated by spaces: "Escape", "C-c", "F10", "Escape Enter".
+    void keys(const std::string& names) const {
+        std::vector<std::string> args = {"send-keys", "-t", "t"};
+        std::istringstream in(names);
+        for (std::string name; in >> name;) args.push_back(name);
+        tmux(args);
+    }
 
     // The visible cells, one line per row (trailing blanks dropped).
-    std::string screen() const { return output("capture-pane -p -t t"); }
+    std::string screen() const { return tmux({"capture-pane", "-p", "-t", "t"}); }
+    // The same with lines the terminal wrapped joined (trailing blanks kept).
+    std::string joinedScreen() const { return tmux({"capture-pane", "-p", "-J", "-t", "t"}); }
+    // The visible cells with their colours and attributes as escape sequences.
+    std::string styledScreen() const { return tmux({"capture-pane", "-p", "-e", "-t", "t"}); }
 
     bool waitFor(const std::string& text, int seconds = 60) const {
-        return waitUntil([&] { return contains(screen(), text); }, seconds);
+        return waitUntil([&] { return e2e::contains(screen(), text); }, seconds);
+    }
+    bool waitForGone(const std::string& text, int seconds = 60) const {
+        return waitUntil([&] { return !e2e::contains(screen(), text); }, seconds);
     }
 
-    // Runs a command line as the shell's foreground job. The line goes into `{}` of
+    // Runs a command line as the shell's foreground job. The line goes between
     //   stty -g >B; LINE; s=${PIPESTATUS[0]}; echo AFTER-RUN; stty -g >A; echo $s >S
     // so the shell's first output after the program is the line "AFTER-RUN". Waits for the
     // shell to get to its end when wait is set (else call finish later).
@@ -84,11 +142,11 @@ public:
         status_ = (dir_ / "status").string();
         std::remove(status_.c_str());
         type("stty -g >" + pane::quoted(before) + "; " + line + "; s=${PIPESTATUS[0]}; echo AFTER-RUN; stty -g >" +
-             pane::quoted(after) + "; echo $s >" + pane::quoted(status_ + ".part") + "; mv " + pane::quoted(status_ + ".part") +
-             " " + pane::quoted(status_));
+             pane::quoted(after) + "; echo $s >" + pane::quoted(status_ + ".part") + "; mv " + pane::quoted(status_ + ".part") + " " +
+             pane::quoted(status_));
         return wait ? finish() : Job();
     }
-    Job finish(int seconds = 90) const {
+    Job finish(int seconds = 120) const {
         Job j;
         j.finished = waitUntil([&] { return e2e::exists(status_); }, seconds);
         if (!j.finished) return j;
@@ -96,85 +154,33 @@ public:
         j.modeBefore = e2e::readFile(dir_ / "mode.before");
         j.modeAfter = e2e::readFile(dir_ / "mode.after");
         // The shell's prompt after the line: it has written everything the line makes it write.
-        waitUntil([&] { return prompted(); }, 10);
+        waitUntil([&] { return prompted(); }, 30);
         return j;
     }
 
     // The shell waits for a line: its prompt is the last line shown.
     bool prompted() const {
-        std::vector<std::string> l = lines(screen());
+        std::vector<std::string> l = e2e::lines(screen());
         while (!l.empty() && l.back().empty()) l.pop_back();
         return !l.empty() && l.back() == "$";
     }
 
-private:
-    bool tmux(const std::string& args) const {
-        return std::system(("tmux -u -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str()) == 0;
+    // Closes the window: the terminal hangs up under the shell and its jobs.
+    void closeWindow() {
+        if (!closed_) tmux({"kill-server"});
+        closed_ = true;
     }
-    std::string output(const std::string& args) const {
-        std::string out;
-        if (FILE* p = popen(("tmux -u -L " + socket_ + " " + args + " 2>/dev/null").c_str(), "r")) {
-            char buf[4096];
-            for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-            pclose(p);
-        }
-        return out;
+
+private:
+    std::string tmux(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"tmux", "-u", "-L", socket_});
+        return run(args);
     }
 
     int cols_, rows_;
     e2e::TempTree dir_;
     std::string socket_, status_;
-    bool ok_ = false;
+    bool ok_ = false, closed_ = false;
 };
 
-// A copy of examples/demo (its scripts made executable) and the settings that run it.
-struct Demo {
-    e2e::TempTree tree;
-    std::string dir;   // the installation directory
-    std::string sync;  // a directory outside it for the READY/GO files of waiting scripts
-    Demo() {
-        tree.mkdir("inst");
-        tree.mkdir("sync");
-        std::string copy = "cp -R " + pane::quoted(std::string(VRLDIAG_SOURCE_DIR) + "/examples/demo/.") + " " +
-                           pane::quoted((tree / "inst").string());
-        EXPECT_EQ(std::system(copy.c_str()), 0);
-        dir = (tree / "inst").string();
-        sync = (tree / "sync").string();
-        executable("*.SH");
-        executable("drive_c/DOS/MEM.EXE");
-    }
-    // Writes a host script into the installation (a path under it) with its run bit.
-    void script(const std::string& rel, const std::string& text) const {
-        tree.write("inst/" + rel, text);
-        executable(rel);
-    }
-    // A MEM that says it runs (sync/READY), then waits for sync/GO (at most a minute).
-    void waitingMem() const {
-        script("drive_c/DOS/MEM.EXE", "#!/bin/sh\n: > " + pane::quoted(sync + "/READY") + "\ni=0\nwhile [ ! -e " +
-                                          pane::quoted(sync + "/GO") +
-                                          " ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
-                                          "echo 'Free 611,040 (597K)'\n");
-    }
-    // "cd DIR && VRLDIAG_...=... " to put before a program.
-    std::string prefix(const std::string& extra = "") const {
-        return "cd " + pane::quoted(dir) + " && VRLDIAG_DRIVE_C=" + pane::quoted(dir + "/drive_c") +
-               " VRLDIAG_SPEAKER=off VRLDIAG_DOSBOX=off " + extra;
-    }
-    std::string report() const { return e2e::readFile(tree / "inst/VRLDIAG.TXT"); }
-    bool has(const std::string& rel) const { return e2e::exists(tree / ("inst/" + rel)); }
-    bool ready() const { return e2e::exists(tree / "sync/READY"); }
-    void go() const { tree.write("sync/GO", ""); }
-
-private:
-    void executable(const std::string& pattern) const {
-        EXPECT_EQ(std::system(("chmod +x " + pane::quoted(dir) + "/" + pattern).c_str()), 0);
-    }
-};
-
-inline bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-inline const std::string kTerminated = "\r\n*** Output terminated by user ***\r\n\r\n";
-
-}  // namespace termtest
+}  // namespace pane

@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include "terminal/pane.h"
+#include "terminal/run_tree.h"
 
-using namespace termtest;
+using namespace pane;
+using runtree::Demo;
+using e2e::contains;
+using e2e::lines;
 
 namespace {
 

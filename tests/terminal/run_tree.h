@@ -1,17 +1,19 @@
-// A DOS-server installation with its own C: drive and temporary directory for runs typed
-// into a shell pane, and what a tree holds (to compare before and after a run).
+// Installations for runs typed into a shell pane (terminal/pane.h): a DOS-server one with
+// its own C: drive and temporary directory, a copy of examples/demo; and what a tree holds
+// (to compare before and after a run).
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdlib>
 
 #include <map>
 #include <string>
 
 #include "e2e/install.h"
 #include "e2e_support.h"
-#include "terminal/shell_pane.h"
+#include "terminal/pane.h"
 
 namespace runtree {
 
@@ -46,6 +48,50 @@ struct RunTree {
         return "cd " + pane::quoted(inst().string()) + " && TMPDIR=" + pane::quoted((t / "tmp").string()) +
                " VRLDIAG_DRIVE_C=" + pane::quoted((t / "c").string()) + " VRLDIAG_SPEAKER=off " + settings +
                " " + pane::quoted(program);
+    }
+};
+
+// A copy of examples/demo (its scripts made executable) and the settings that run it.
+struct Demo {
+    e2e::TempTree tree;
+    std::string dir;   // the installation directory
+    std::string sync;  // a directory outside it for the READY/GO files of waiting scripts
+    Demo() {
+        tree.mkdir("inst");
+        tree.mkdir("sync");
+        std::string copy = "cp -R " + pane::quoted(std::string(VRLDIAG_SOURCE_DIR) + "/examples/demo/.") + " " +
+                           pane::quoted((tree / "inst").string());
+        EXPECT_EQ(std::system(copy.c_str()), 0);
+        dir = (tree / "inst").string();
+        sync = (tree / "sync").string();
+        executable("*.SH");
+        executable("drive_c/DOS/MEM.EXE");
+    }
+    // Writes a host script into the installation (a path under it) with its run bit.
+    void script(const std::string& rel, const std::string& text) const {
+        tree.write("inst/" + rel, text);
+        executable(rel);
+    }
+    // A MEM that says it runs (sync/READY), then waits for sync/GO (at most a minute).
+    void waitingMem() const {
+        script("drive_c/DOS/MEM.EXE", "#!/bin/sh\n: > " + pane::quoted(sync + "/READY") + "\ni=0\nwhile [ ! -e " +
+                                          pane::quoted(sync + "/GO") +
+                                          " ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+                                          "echo 'Free 611,040 (597K)'\n");
+    }
+    // "cd DIR && VRLDIAG_...=... " to put before a program.
+    std::string prefix(const std::string& extra = "") const {
+        return "cd " + pane::quoted(dir) + " && VRLDIAG_DRIVE_C=" + pane::quoted(dir + "/drive_c") +
+               " VRLDIAG_SPEAKER=off VRLDIAG_DOSBOX=off " + extra;
+    }
+    std::string report() const { return e2e::readFile(tree / "inst/VRLDIAG.TXT"); }
+    bool has(const std::string& rel) const { return e2e::exists(tree / ("inst/" + rel)); }
+    bool ready() const { return e2e::exists(tree / "sync/READY"); }
+    void go() const { tree.write("sync/GO", ""); }
+
+private:
+    void executable(const std::string& pattern) const {
+        EXPECT_EQ(std::system(("chmod +x " + pane::quoted(dir) + "/" + pattern).c_str()), 0);
     }
 };
 

@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "terminal/pane.h"
+#include "terminal/run_tree.h"
 
-using namespace termtest;
+using namespace pane;
+using runtree::Demo;
+using e2e::contains;
+using e2e::lines;
 
 namespace {
 
@@ -31,9 +35,12 @@ TEST(SmallTerminal, TheMenuDoesNotStart) {
     }
 }
 
+// The note is about the whole run: it comes after the run's own messages, however early
+// those were noted (the one on an unused argument is noted at the start).
 TEST(SmallTerminal, TheRunGoesOnAndSaysSoOnceAfterIt) {
     if (!pane::tmuxAvailable()) GTEST_SKIP() << "tmux not installed";
     const std::string note = "vrldiag: the terminal is 60x20; the screen needs 80x25";
+    const std::string ignored = "vrldiag: arguments are ignored: --bogus";
     struct Case {
         const char* name;
         bool errToFile;
@@ -47,20 +54,24 @@ TEST(SmallTerminal, TheRunGoesOnAndSaysSoOnceAfterIt) {
         ASSERT_TRUE(pane.ready());
         Demo demo;
         const std::string err = demo.sync + "/err.txt";
-        Job job = pane.runJob(demo.prefix() + pane::quoted(VRLDIAG_BIN) + (c.errToFile ? " 2>" + pane::quoted(err) : ""));
+        Job job = pane.runJob(demo.prefix() + pane::quoted(VRLDIAG_BIN) + " --bogus" +
+                              (c.errToFile ? " 2>" + pane::quoted(err) : ""));
         ASSERT_TRUE(job.finished) << pane.screen();
         EXPECT_EQ(job.status, 0);
         EXPECT_TRUE(contains(demo.report(), "611,040"));
         std::vector<std::string> shown = lines(pane.screen());
         if (c.errToFile) {
-            EXPECT_EQ(e2e::readFile(err), note + "\n");
-            EXPECT_FALSE(contains(pane.screen(), note));
+            EXPECT_EQ(e2e::readFile(err), ignored + "\n" + note + "\n");
+            EXPECT_FALSE(contains(pane.screen(), "vrldiag:"));
             continue;
         }
-        // Once, on a line of its own, after the picture and before the shell goes on.
+        // Once, on a line of its own, after the picture and the run's own message, just
+        // before the shell goes on.
         auto at = std::find(shown.begin(), shown.end(), note);
         ASSERT_NE(at, shown.end()) << pane.screen();
         EXPECT_EQ(std::count(shown.begin(), shown.end(), note), 1);
+        ASSERT_NE(at, shown.begin());
+        EXPECT_EQ(*(at - 1), ignored) << pane.screen();
         auto after = std::find(shown.begin(), shown.end(), "AFTER-RUN");
         ASSERT_NE(after, shown.end()) << pane.screen();
         EXPECT_EQ(after - at, 1) << pane.screen();
