@@ -28,13 +28,18 @@ const std::string kSummary =
                "tools of the next report; Esc leaves it.\n"
              : "Method Auto: the whole report, then the add-on tools marked for unattended use,\n"
                "then a four-note tune; Esc ends the run early.\n") +
-    "Any other arguments are ignored.";
+    "Any other arguments are ignored.\n"
+    "The screen is drawn when standard output is a terminal (raw mode only when\n"
+    "standard input is that terminal too); messages on standard error to it wait\n"
+    "until the program hands it back at exit. SIGINT, SIGTERM, SIGHUP end the run.\n"
+    "README.md: At a terminal, in a pipe, on a signal.";
 const std::string kFormat =
     std::string("Writes VRLDIAG.TXT in the report format \"") + kReportFormat + "\".";
 
-const char* const kExitCodes =
-    "  0         a completed run, or one ended with Esc\n"
-    "  2         a bad or unknown setting, before anything is read or written\n"
+const std::string kExitCodes =
+    std::string("  0         a completed run, or one ended with Esc\n"
+                "  2         a bad or unknown setting, before anything is read or written\n") +
+    (kManual ? "            (also a terminal smaller than 80x25: the menu needs it whole)\n" : "") +
     "  90        a fatal error (shown in a box and logged in VRLCAT.OUT)\n"
     "  80        a fatal error raised while another one is shown\n"
     "  130, 143  ended by SIGINT or SIGTERM\n"
@@ -44,7 +49,7 @@ const char* const kExitCodes =
 
 int main(int argc, char** argv) {
     const plat::ProgramInfo info{VRLDIAG_PROGRAM, VRLDIAG_VERSION, kSynopsis.c_str(),
-                                 kSummary.c_str(), true, kExitCodes, kFormat.c_str()};
+                                 kSummary.c_str(), true, kExitCodes.c_str(), kFormat.c_str()};
     plat::answerInfoArgument(argc, argv, info);
     plat::useSoundServer();
     // The Manual method's menu needs the whole 80 x 25 screen.
