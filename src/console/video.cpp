@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/messages.h"
 #include "platform/trace.h"
 #include "platform/video.h"
 #include "support/memory.h"
@@ -43,8 +44,7 @@ void applyShape(int16_t shape) {
 }
 
 void warnNotInitialized() {
-    std::fputs("WARNING: VIDEO NOT INITIALIZED PROPERLY\n\a", stderr);
-    std::fflush(stderr);
+    plat::noteError("WARNING: VIDEO NOT INITIALIZED PROPERLY\n\a");
 }
 
 // The part of offset..offset+count that lies on the screen.

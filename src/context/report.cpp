@@ -25,6 +25,7 @@ void Report::create() {
     close();  // a stream left open by an earlier run is finished first
     stream_ = plat::dosOpen(kFileName, "wt");
     if (!stream_) fatalError("Error opening GP file: %s.", kFileName);
+    setReportStage(ReportStage::Created);
 }
 
 bool Report::openAppend() {

@@ -6,6 +6,7 @@
 #include "driver/addons.h"
 #include "driver/report_format.h"
 #include "driver/startup.h"
+#include "fatal/fatal.h"
 #include "sections/registry.h"
 
 namespace {
@@ -43,6 +44,7 @@ void writeReport(RunContext& c) {
     }
     if (c.isAuto()) releaseVideo();
     c.report.close();
+    setReportStage(ReportStage::Complete);
 }
 
 void startDiagnosticsAuto(RunContext& c) {

@@ -2,6 +2,7 @@
 // "VRLCAT.OUT", and the stop for memory exhaustion.
 #include "fatal/fatal.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "console/engine.h"
 #include "console/video.h"
 #include "platform/dosfs.h"
+#include "platform/messages.h"
 #include "platform/process.h"
 #include "support/datetime.h"
 #include "support/keys.h"
@@ -24,6 +26,7 @@ void noHook(const char*) {}
 constexpr int kMessageSize = 1024;
 char message[kMessageSize];
 int rememberedColumn = 0, rememberedRow = 0;
+ReportStage reportStage = ReportStage::NotCreated;
 
 constexpr int kColumns = 80;
 constexpr int kBoxWidth = 67, kBoxHeight = 9;
@@ -56,6 +59,30 @@ void enterError() {
     printHere("%s", kUnexpectedExit);
     moveCursor(0, 23);
     plat::platformExit(90);
+}
+
+// The stop said in one line on standard error, for a user who sees no box (no terminal,
+// or a terminal the shell draws over): the message, where it was logged, and what became
+// of the report. Control bytes of the message show as blanks, so it stays one line and
+// sends the terminal nothing but text. Held like every message while the screen is drawn.
+void noteStop(const char* text, int logError) {
+    char shown[kMessageSize];
+    std::size_t n = 0;
+    for (; text[n] && n + 1 < sizeof shown; ++n) {
+        const unsigned char c = static_cast<unsigned char>(text[n]);
+        shown[n] = c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+    }
+    shown[n] = 0;
+    char logged[160];
+    if (logError == 0)
+        std::snprintf(logged, sizeof logged, "(logged in VRLCAT.OUT)");
+    else
+        std::snprintf(logged, sizeof logged, "(VRLCAT.OUT could not be written: %s)",
+                      std::strerror(logError));
+    const char* tail = reportStage == ReportStage::NotCreated ? "; VRLDIAG.TXT was not written"
+                       : reportStage == ReportStage::Created  ? "; VRLDIAG.TXT is incomplete"
+                                                              : "";
+    plat::noteError("%s: %s %s%s\n", plat::programName(), shown, logged, tail);
 }
 
 void putCell(uint8_t* image, int column, int row, uint8_t c, uint8_t attribute) {
@@ -117,14 +144,20 @@ void catastropheLog(int blink, const char* text) {
     printHere("\n");
     rememberCursor();
 
+    int logError = 0;
     if (FILE* log = plat::dosOpen("VRLCAT.OUT", "at")) {
+        errno = 0;
         std::fprintf(log, "\n%s %s ", date, time);
         std::fputs(text, log);
         std::fputs("\n", log);
-        std::fclose(log);
+        if (std::ferror(log)) logError = errno ? errno : EIO;
+        if (std::fclose(log) != 0 && logError == 0) logError = errno ? errno : EIO;
     } else {
+        logError = errno ? errno : EIO;
         printHere("(Can't open VRLCAT.OUT)\n");
     }
+    // Only the first stop is said: a second one is never formatted (see nestedErrorStop).
+    if (errorDepth <= 1) noteStop(text, logError);
 
     if (errorDepth > 1 || !blink) return;
     setTextAttribute(textAttribute() | 0x80);
@@ -134,6 +167,8 @@ void catastropheLog(int blink, const char* text) {
     printHere("\r%36s\r", "");
     rememberCursor();
 }
+
+void setReportStage(ReportStage stage) { reportStage = stage; }
 
 void fatalError(const char* fmt, ...) {
     enterError();

@@ -10,3 +10,8 @@
 void catastropheLog(int blink, const char* message);
 extern int16_t errorDepth;
 extern void (*afterLogHook)(const char* fileName);
+
+// How far the report got, for the one line a fatal stop leaves on standard error
+// ("VRLDIAG.TXT was not written", "... is incomplete", or nothing when it was finished).
+enum class ReportStage { NotCreated, Created, Complete };
+void setReportStage(ReportStage stage);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/cleanup.h"
 #include "platform/dircache.h"
 #include "platform/dosfs.h"
 #include "platform/video.h"
@@ -240,6 +241,7 @@ int builtinDel(const std::string& tail, int outFd) {
     // DOS keeps a read-only file, even where the host would let the program remove it.
     int gone = attributes & ATTR_READONLY ? -1 : unlink(host.c_str());
     dirCacheForgetParent(host);
+    if (gone == 0) temporaryRemoved(host);
     if (gone != 0) {
         writeText(outFd, "Access denied\r\n");
         return 1;

@@ -17,8 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cleanup.h"
 #include "platform/dosfs.h"
 #include "platform/interpreter.h"
+#include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/settings.h"
 
@@ -39,7 +41,7 @@ std::string programName(const std::string& hostProgram) {
 }
 
 void complain(const std::string& program, const std::string& why) {
-    std::fprintf(stderr, "vrldiag: cannot run DOS program %s: %s\n", program.c_str(), why.c_str());
+    noteError("vrldiag: cannot run DOS program %s: %s\n", program.c_str(), why.c_str());
 }
 
 bool isExecutableFile(const std::string& path) {
@@ -278,12 +280,19 @@ bool runEmulator(const std::string& emulator, const std::string& dir, const std:
     // Not the interpreter's runHost: the emulator never gets the terminal, runs in its own
     // directory with every standard stream on /dev/null and a time limit, so it is started
     // here by hand rather than through the foreground-child path.
+    // A signal between the start and setRunningChild would miss the child: held until it
+    // is known. The child takes the end signals' defaults before it lets them in.
+    sigset_t ends = childStartSignals(), before;
+    sigprocmask(SIG_BLOCK, &ends, &before);
     pid_t pid = fork();
     if (pid < 0) {
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         complain(program, std::string("cannot start the emulator: ") + std::strerror(errno));
         return false;
     }
     if (pid == 0) {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         setpgid(0, 0);
         int null = open("/dev/null", O_RDWR);
         if (null < 0 || chdir(dir.c_str()) != 0) _exit(127);
@@ -297,6 +306,7 @@ bool runEmulator(const std::string& emulator, const std::string& dir, const std:
     }
     setpgid(pid, pid);  // also here, so the group exists whichever side runs first
     setRunningChild(pid);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(emulatorTimeLimitSeconds);
     int status = 0;
     while (true) {
@@ -306,7 +316,7 @@ bool runEmulator(const std::string& emulator, const std::string& dir, const std:
             kill(-pid, SIGKILL);
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
-            std::fprintf(stderr, "vrldiag: DOS program %s stopped at the time limit of %d s\n",
+            noteError("vrldiag: DOS program %s stopped at the time limit of %d s\n",
                          program.c_str(), emulatorTimeLimitSeconds);
             break;
         }
@@ -354,6 +364,17 @@ RedirectTarget redirectTarget(const char* commandLine) {
     return t;
 }
 
+// Where the emulator would write a temporary's output under its own upper-case name, when
+// no file is there yet: that file, made by this run, is a temporary too. Empty otherwise.
+std::string emulatorsOwnCase(const RedirectTarget& t) {
+    if (t.host.empty() || !isTemporary(t.host)) return std::string();
+    std::filesystem::path file(t.host);
+    const std::string upper = dosUpperText(file.filename().string());
+    for (const std::string& b : t.before)
+        if (b == upper) return std::string();
+    return (file.parent_path() / upper).string();
+}
+
 bool appendFileTo(const std::string& from, const std::string& to) {
     std::ifstream in(from, std::ios::binary);
     std::ofstream out(to, std::ios::binary | std::ios::app);
@@ -396,20 +417,30 @@ bool runInEmulator(const std::string& hostProgram, const char* dosCommandLine) {
         return false;
     }
     std::string tmpl = (std::filesystem::temp_directory_path() / "vrldosbox-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) {
-        complain(program, std::string("no temporary directory: ") + std::strerror(errno));
-        return false;
+    int folder = -1;
+    {
+        EndSignalsHeld held;  // made and known as this run's in one step
+        if (mkdtemp(tmpl.data())) folder = temporaryFolderMade(tmpl.c_str());
+        else {
+            complain(program, std::string("no temporary directory: ") + std::strerror(errno));
+            return false;
+        }
     }
     std::string dir = tmpl.c_str();
     bool ran = false;
     if (writeFile(dir + "/dosbox.conf", conf)) {
         RedirectTarget target = redirectTarget(dosCommandLine ? dosCommandLine : "");
+        std::string ownCase = emulatorsOwnCase(target);
+        if (!ownCase.empty()) temporaryAdopted(ownCase);
         ran = runEmulator(emulator, dir, program);
         gatherRedirectedOutput(target);
+        struct stat st;
+        if (!ownCase.empty() && lstat(ownCase.c_str(), &st) != 0) temporaryRemoved(ownCase);
     } else
         complain(program, "cannot write the emulator's configuration");
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+    temporaryFolderRemoved(folder);
     return ran;
 }
 

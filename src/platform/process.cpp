@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/cleanup.h"
 #include "platform/dosfs.h"
 #include "platform/keyboard.h"
+#include "platform/messages.h"
 #include "platform/ports.h"
 #include "platform/settings.h"
 #include "platform/speaker.h"
@@ -34,9 +36,11 @@ sigset_t endSignals() {
 }
 
 // SIGINT, SIGTERM and SIGHUP end the program at once, as far as it got: what the text
-// streams hold is written out, so the report holds everything written. No tune; the child is ended first,
-// so nothing writes to the terminal after it is handed back. Only async-signal-safe
-// calls here.
+// streams hold is written out, so the report holds everything written. No tune; the child
+// is ended first, so nothing writes to the terminal after it is handed back, nor a file
+// after this run's temporaries are removed. The messages held while the screen was drawn
+// follow the hand-back. After a hang-up the terminal may be gone: writes to it fail, none
+// waits. Only async-signal-safe calls here.
 void onSignal(int sig) {
     int code = 128 + sig;
     pid_t child = runningChild;
@@ -45,6 +49,7 @@ void onSignal(int sig) {
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
+    removeTemporaries();
     char line[16] = "exit ";
     char digits[8];
     int n = 0;
@@ -57,6 +62,7 @@ void onSignal(int sig) {
     speakerSilence();  // a tone cut short must not keep sounding
     writeScreenDump();
     terminalHandBack();
+    messagesTerminalReturned();
     _exit(code);
 }
 
@@ -92,6 +98,7 @@ void platformInit(ScreenUse use) {
     // is touched.
     portsInit();
     terminalCheckSize(use);
+    messagesBeginRun();
     traceOpen(settings().tracePath.c_str());
     speakerInit();
     initDrives();
@@ -124,6 +131,9 @@ void platformExit(int code) {
     std::fflush(nullptr);
     flushTextStreams();
     terminalHandBack();
+    messagesTerminalReturned();
+    // Left by a step that a fatal stop cut short: gone too, as after a signal.
+    removeTemporaries();
     _exit(code);
 }
 
@@ -135,5 +145,15 @@ void setRunningChild(int pid, bool ownGroup) {
 }
 
 sigset_t childStartSignals() { return endSignals(); }
+
+EndSignalsHeld::EndSignalsHeld(bool hold) : held_(hold) {
+    if (!held_) return;
+    sigset_t ends = endSignals();
+    sigprocmask(SIG_BLOCK, &ends, &before_);
+}
+
+EndSignalsHeld::~EndSignalsHeld() {
+    if (held_) sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
 
 }  // namespace plat

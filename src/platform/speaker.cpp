@@ -23,6 +23,7 @@
 #include <pulse/simple.h>
 #endif
 
+#include "platform/messages.h"
 #include "platform/settings.h"
 #include "platform/trace.h"
 
@@ -248,7 +249,7 @@ void speakerInit() {
         if (wav)
             writeWavHeader();
         else  // the run goes on silent, but the user asked for a file and gets none
-            std::fprintf(stderr, "vrldiag: VRLDIAG_SPEAKER: cannot write %s: %s\n",
+            noteError("vrldiag: VRLDIAG_SPEAKER: cannot write %s: %s\n",
                          settings().wavPath.c_str(), std::strerror(errno));
     }
 }

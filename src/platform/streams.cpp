@@ -10,8 +10,10 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/cleanup.h"
 #include "platform/dircache.h"
 #include "platform/dosfs.h"
+#include "platform/process.h"
 
 namespace plat {
 
@@ -156,8 +158,17 @@ int openHostFile(const std::string& hostPath, int flags, int mode) {
     const int base = (flags & ~(O_TRUNC | O_CREAT)) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = open(hostPath.c_str(), base, mode);
     const bool existed = fd >= 0;
-    if (fd < 0 && errno == ENOENT && (flags & O_CREAT))
-        fd = open(hostPath.c_str(), base | O_CREAT, mode);
+    if (fd < 0 && errno == ENOENT && (flags & O_CREAT)) {
+        // A file made new here may be one of the run's temporaries: it is known as such
+        // before a signal can end the program, and one that appeared meanwhile is not ours.
+        const bool expected = temporaryExpected(hostPath);
+        EndSignalsHeld held(expected);
+        fd = open(hostPath.c_str(), base | O_CREAT | O_EXCL, mode);
+        if (fd >= 0 && expected)
+            temporaryCreated(hostPath);
+        else if (fd < 0 && errno == EEXIST)
+            fd = open(hostPath.c_str(), base | O_CREAT, mode);
+    }
     if (fd < 0) return -1;
     // A device may be written (like DOS's own, such as a disk that is full), never read.
     bool ok = fstat(fd, &st) == 0 &&

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/messages.h"
 #include "platform/settings.h"
 
 namespace plat {
@@ -326,11 +327,17 @@ void writeScreenDump() {
         ok = plat::writeAll(fd, reinterpret_cast<const char*>(screen.bytes), kScreenBytes);  // write(2) only
         ok = ::close(fd) == 0 && ok;
     }
-    if (!ok) {  // the user asked for the image: say that there is none (write(2) only here too)
+    if (!ok) {  // the user asked for the image: say that there is none (signal-safe here too)
         static const char head[] = "vrldiag: VRLDIAG_SCREEN_DUMP: cannot write ";
-        plat::writeAll(STDERR_FILENO, head, sizeof head - 1);
-        plat::writeAll(STDERR_FILENO, path.data(), path.size());
-        plat::writeAll(STDERR_FILENO, "\n", 1);
+        char line[sizeof head + 4096];
+        std::size_t n = sizeof head - 1;
+        std::memcpy(line, head, n);
+        const std::size_t room = sizeof line - n - 1;
+        const std::size_t take = path.size() < room ? path.size() : room;
+        std::memcpy(line + n, path.data(), take);
+        n += take;
+        line[n++] = '\n';
+        noteErrorText(line, n);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/cleanup.h"
 #include "platform/dosfs.h"
 #include "platform/interpreter.h"
 #include "sections/appended.h"
@@ -135,6 +136,8 @@ void appendCopied(Report& report, const std::string& sourceDir, const char* name
         backToInstallation();
         return;
     }
+    // The copy in the installation directory lives until its delete (or any exit).
+    plat::TemporaryName made(p.deleteCommand.empty() ? "" : dosJoin(installDir, p.appendName.c_str()));
     if (!p.copyCommand.empty()) run(p.copyCommand);
     backToInstallation();
     if (!p.copyHere.empty()) run(p.copyHere);
@@ -178,6 +181,7 @@ void logMemOutput(Report& report) {
         bool clash = entryTaken(installDir, "TEMP.TXT");
         std::string out = clash ? freeTemporaryName("TXT") : std::string("temp.txt");
         if (!out.empty()) {
+            plat::TemporaryName made(out);  // lives until the del below (or any exit)
             run(std::string(chosen) + "\\mem /d > " + out);
             if (fileExists(clash ? out.c_str() : "TEMP.TXT")) {
                 report.appendStep(ReopenFailure::ForFile, "MEM /D", "\nOutput of MEM /d\n----------------\n",

@@ -89,17 +89,17 @@ void x25Block(const Setup& s, int n) {
     for (const auto& line : lines) valueLine(s, line.format, line.prefix, n);
 }
 
-enum GroupType { T_NONE, T_MODEM, T_LAN, T_TCPIP, T_SERIAL, T_X25, T_UNKNOWN };
+enum class GroupType { None, Modem, Lan, TcpIp, Serial, X25, Unknown };
 
 GroupType groupType(const char* value) {
-    if (!value) return T_UNKNOWN;
-    if (sameText(value, "<NONE>")) return T_NONE;
-    if (sameText(value, "MODEM")) return T_MODEM;
-    if (sameText(value, "LAN") || sameText(value, "SPX")) return T_LAN;
-    if (sameText(value, "TCP/IP")) return T_TCPIP;
-    if (sameText(value, "SERIAL")) return T_SERIAL;
-    if (sameText(value, "X.25")) return T_X25;
-    return T_UNKNOWN;
+    if (!value) return GroupType::Unknown;
+    if (sameText(value, "<NONE>")) return GroupType::None;
+    if (sameText(value, "MODEM")) return GroupType::Modem;
+    if (sameText(value, "LAN") || sameText(value, "SPX")) return GroupType::Lan;
+    if (sameText(value, "TCP/IP")) return GroupType::TcpIp;
+    if (sameText(value, "SERIAL")) return GroupType::Serial;
+    if (sameText(value, "X.25")) return GroupType::X25;
+    return GroupType::Unknown;
 }
 
 }  // namespace
@@ -145,16 +145,16 @@ void writeHardwareSetup(Report& report, ProgressWindow& progress, const Installa
         const char* value = groupOption(s, "GROUP", n);
         if (!value) s.report.print("\nChannel group %02d cannot be found!\n", n);
         switch (groupType(value)) {
-            case T_NONE: s.report.print("\nChannel group %02d is: <NONE>\n", n); break;
-            case T_MODEM: serialBlock(s, n, "\nChannel group %02d is: MODEM\n"); break;
-            case T_SERIAL: serialBlock(s, n, "\nChannel group %02d is: SERIAL\n"); break;
-            case T_LAN: lanBlock(s, n); break;
-            case T_TCPIP:
+            case GroupType::None: s.report.print("\nChannel group %02d is: <NONE>\n", n); break;
+            case GroupType::Modem: serialBlock(s, n, "\nChannel group %02d is: MODEM\n"); break;
+            case GroupType::Serial: serialBlock(s, n, "\nChannel group %02d is: SERIAL\n"); break;
+            case GroupType::Lan: lanBlock(s, n); break;
+            case GroupType::TcpIp:
                 s.report.print("\nChannel group %02d is: TCP/IP\n", n);
                 startAndNumber(s, n);
                 break;
-            case T_X25: x25Block(s, n); break;
-            case T_UNKNOWN: s.report.print("\nChannel group %02d is: <Unknown>\n", n); break;
+            case GroupType::X25: x25Block(s, n); break;
+            case GroupType::Unknown: s.report.print("\nChannel group %02d is: <Unknown>\n", n); break;
         }
     }
 }

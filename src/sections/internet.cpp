@@ -98,29 +98,29 @@ void writeRdu(Report& report) {
     for (const RduFile& f : rduFiles) writeOptionFile(report, {f.file, rduNames + f.start, f.count});
 }
 
-enum AddOn { NONE, KVO1, KVO2, RDU };
+enum class AddOn { None, Kvo1, Kvo2, Rdu };
 
 }  // namespace
 
 void writeInternetSummary(Report& report, const Installation& installation) {
-    AddOn addOn = NONE;
-    if (fileExists("VRLNETA.DLL")) addOn = KVO1;
-    if (fileExists("VRLNETB.DLL")) addOn = KVO2;
-    if (installation.isNtServer()) addOn = RDU;
+    AddOn addOn = AddOn::None;
+    if (fileExists("VRLNETA.DLL")) addOn = AddOn::Kvo1;
+    if (fileExists("VRLNETB.DLL")) addOn = AddOn::Kvo2;
+    if (installation.isNtServer()) addOn = AddOn::Rdu;
     switch (addOn) {
-    case NONE:
+    case AddOn::None:
         report.put("\n\nInternet not detected on system.\n");
         break;
-    case KVO1:
+    case AddOn::Kvo1:
         report.put("\n\nKVO 1.0/1.01 detected.\n");
         break;
-    case KVO2:
+    case AddOn::Kvo2:
         if (fileExists("VRLTCPIP.MDF"))
             writeKvo2(report);
         else if (fileExists("VRLSLISP.MDF"))
             writeKvo21(report);
         break;
-    case RDU:
+    case AddOn::Rdu:
         writeRdu(report);
         break;
     }

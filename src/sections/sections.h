@@ -14,7 +14,6 @@ const char* GETRNO();
 void readOsVersion();
 char* printablePrefix(char* text);
 void writeSoftwareVersion(Report& report);
-extern char osVersionText[40];
 
 // Channel-group hardware setup: one progress mark per group.
 constexpr int kHardwareSetupMarks = HardwareFacts::kMaxGroups;

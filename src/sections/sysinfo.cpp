@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "fatal/fatal.h"
+#include "platform/cleanup.h"
 #include "platform/dosfs.h"
 #include "platform/interpreter.h"
 #include "sections/sections.h"
@@ -16,9 +17,10 @@
 #include "support/options.h"
 #include "support/text.h"
 
-char osVersionText[40];
-
 namespace {
+
+// Kept from run to run: a run whose version command leaves no file shows the earlier text.
+char osVersionText[40];
 
 char registrationNumber[9];
 const char* const baseLibrary = "VRLBASE.DLL";
@@ -74,6 +76,7 @@ const char* GETRNO() {
 void readOsVersion() {
     char name[13];
     if (!versionFileName(name, sizeof name)) return;
+    plat::TemporaryName made(name);  // removed at any exit until the del below
     char command[32];
     std::snprintf(command, sizeof command, "ver > %s", name);
     plat::dosSystem(command);

@@ -93,6 +93,21 @@ TEST(CommandLine, HelpAndVersionReadAndWriteNothing) {
     }
 }
 
+// Help that cannot be written is a failure, not a silent exit 0.
+TEST(CommandLine, HelpThatCannotBeWrittenExitsOne) {
+    for (const Program& p : kPrograms) {
+        for (const char* arg : {"--help", "-V"}) {
+            e2e::TempTree t;
+            e2e::Run l = launchIn(t.root, {p.path, arg});
+            l.closeStdout = true;
+            const e2e::Result o = e2e::run(l);
+            EXPECT_EQ(o.exitCode, 1) << p.name << " " << arg;
+            EXPECT_EQ(o.err, std::string(p.name) + ": cannot write to standard output: Bad file descriptor\n");
+            EXPECT_TRUE(fs::is_empty(t.root));
+        }
+    }
+}
+
 // The report format --version names is the first line of the report the program writes.
 TEST(CommandLine, VersionNamesTheReportFormat) {
     for (const Program& p : kPrograms) {
