@@ -9,6 +9,7 @@
 
 #include "console/engine.h"
 #include "console/vrlansi.h"
+#include "platform/terminal.h"
 #include "platform/usage.h"
 #include "platform/video.h"
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     setAnsiMode(1);
     plat::biosSetCursor(0, 0);
     consoleWriteBytes(drawn.data(), drawn.size());
+    plat::terminalHandBack();  // the picture stays; what follows goes below it
 
     FILE* out = std::fopen(output.c_str(), "wb");
     if (!out) {

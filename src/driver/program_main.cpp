@@ -5,6 +5,7 @@
 #include "driver/report_format.h"
 #include "driver/startup.h"
 #include "platform/process.h"
+#include "platform/speaker.h"
 #include "platform/usage.h"
 
 #ifndef VRLDIAG_PROGRAM
@@ -36,7 +37,8 @@ const char* const kExitCodes =
     "  2         a bad or unknown setting, before anything is read or written\n"
     "  90        a fatal error (shown in a box and logged in VRLCAT.OUT)\n"
     "  80        a fatal error raised while another one is shown\n"
-    "  130, 143  ended by SIGINT or SIGTERM\n";
+    "  130, 143  ended by SIGINT or SIGTERM\n"
+    "  129       ended by SIGHUP (the terminal closed)\n";
 
 }  // namespace
 
@@ -44,9 +46,11 @@ int main(int argc, char** argv) {
     const plat::ProgramInfo info{VRLDIAG_PROGRAM, VRLDIAG_VERSION, kSynopsis.c_str(),
                                  kSummary.c_str(), true, kExitCodes, kFormat.c_str()};
     plat::answerInfoArgument(argc, argv, info);
-    plat::noteIgnoredArguments(argc, argv, VRLDIAG_PROGRAM);
+    plat::useSoundServer();
     // The Manual method's menu needs the whole 80 x 25 screen.
     plat::platformInit(kManual ? plat::ScreenUse::Menu : plat::ScreenUse::Progress);
+    // After the start, so a terminal that is drawn on gets the note when it is handed back.
+    plat::noteIgnoredArguments(argc, argv, VRLDIAG_PROGRAM);
     programMain();
     plat::platformExit(0);
 }

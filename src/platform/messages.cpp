@@ -69,8 +69,6 @@ void noteError(const char* fmt, ...) {
 
 void messagesBeginRun() { holding = terminalIsDrawnOn(STDERR_FILENO); }
 
-bool messagesHeld() { return holding != 0; }
-
 const char* programName() { return program_invocation_short_name; }
 
 void messagesTerminalReturned() {

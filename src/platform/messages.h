@@ -23,7 +23,4 @@ void messagesTerminalReturned();
 // The program's name as started (the last part of argv[0]), for messages of its own.
 const char* programName();
 
-// Whether messages are being held now (for tests and the fatal stop's summary).
-bool messagesHeld();
-
 }  // namespace plat

@@ -4,6 +4,10 @@
 
 namespace plat {
 
+// `auto` without the PC speaker device plays through the desktop's sound server from here
+// on (sound_server.cpp); without this call it is silent. Called before speakerInit.
+void useSoundServer();
+
 void speakerInit();   // again: reopens per the settings as they are now
 void speakerClose();  // finishes a WAV file
 // Stops a sounding tone at once; only write(2), so a signal handler may call it.

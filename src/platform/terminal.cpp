@@ -12,6 +12,7 @@
 
 #include "platform/dosfs.h"
 #include "platform/keyboard.h"
+#include "platform/messages.h"
 #include "platform/video.h"
 
 namespace plat {
@@ -47,7 +48,7 @@ void sayTooSmall(int cols, int rows) {
     appendText(line, n, "x");
     appendNumber(line, n, rows);
     appendText(line, n, menu ? "; the menu needs 80x25\n" : "; the screen needs 80x25\n");
-    writeAll(STDERR_FILENO, line, n);
+    noteErrorText(line, n);  // after the run's own messages, when those are held
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/messages.h"
 #include "platform/settings.h"
 
 namespace plat {
@@ -55,8 +56,8 @@ void noteIgnoredArguments(int argc, char** argv, const char* name) {
     if (argc < 2) return;
     std::string line = std::string(name) + ": arguments are ignored:";
     for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    line += '\n';
+    noteErrorText(line.data(), line.size());
 }
 
 }  // namespace plat

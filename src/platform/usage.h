@@ -20,7 +20,8 @@ struct ProgramInfo {
 void answerInfoArgument(int argc, char** argv, const ProgramInfo& info);
 
 // The diagnostics take no arguments: any there are go unused, with one line on standard
-// error, "NAME: arguments are ignored: ARG ARG...".
+// error, "NAME: arguments are ignored: ARG ARG...", held while the screen is drawn on the
+// terminal standard error goes to (messages.h).
 void noteIgnoredArguments(int argc, char** argv, const char* name);
 
 }  // namespace plat

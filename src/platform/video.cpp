@@ -275,12 +275,53 @@ void appendNumberAsync(char* buf, std::size_t& n, int v) {
     while (len) buf[n++] = digits[--len];
 }
 
+// Draws the cells on the terminal whole, into a fixed buffer (no allocation: the signal
+// handler calls it).
+void drawAllAsync(const uint8_t* cells, int rows, int cols) {
+    static char buf[8192];
+    std::size_t n = 0;
+    int lastAttribute = -1;
+    for (int r = 0; r < rows; ++r) {
+        if (n > sizeof buf - 64) {
+            writeAll(buf, n);
+            n = 0;
+        }
+        appendAsync(buf, n, "\x1b[");
+        appendNumberAsync(buf, n, r + 1);
+        appendAsync(buf, n, ";1H");
+        for (int c = 0; c < cols; ++c) {
+            if (n > sizeof buf - 64) {
+                writeAll(buf, n);
+                n = 0;
+            }
+            const uint8_t* cell = cells + (r * kColumns + c) * 2;
+            if (cell[1] != lastAttribute) {
+                lastAttribute = cell[1];
+                appendAsync(buf, n, "\x1b[0;");
+                appendNumberAsync(buf, n, ((cell[1] & 0x08) ? 90 : 30) + kAnsiColour[cell[1] & 0x07]);
+                appendAsync(buf, n, ";");
+                appendNumberAsync(buf, n, 40 + kAnsiColour[(cell[1] >> 4) & 0x07]);
+                appendAsync(buf, n, (cell[1] & 0x80) ? ";5m" : "m");
+            }
+            appendAsync(buf, n, kUtf8[cell[0]].bytes);
+        }
+    }
+    writeAll(buf, n);
+}
+
 }  // namespace
 
 // write(2) and ioctl(2) only: also called from the signal handler.
 void screenHandBack() {
     if (!everDrawn || handedBack) return;
     handedBack = 1;
+    // Something else has written on the terminal since the last refresh (a child, the
+    // echo of a key typed while it ran, the shell while the program was stopped): the
+    // picture is drawn whole once more, so the terminal is left with it as it is.
+    if (!drawn.valid || redrawWanted) {
+        drawAllAsync(screen.bytes, drawn.rows, drawn.cols);
+        std::memcpy(drawn.cells, screen.bytes, kScreenBytes);
+    }
     int termRows = drawn.rows;
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row) termRows = ws.ws_row;
@@ -334,6 +375,7 @@ void writeScreenDump() {
         std::memcpy(line, head, n);
         const std::size_t room = sizeof line - n - 1;
         const std::size_t take = path.size() < room ? path.size() : room;
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the line goes out with its length
         std::memcpy(line + n, path.data(), take);
         n += take;
         line[n++] = '\n';

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/messages.h"
 #include "platform/process.h"
 
 void (*supportFatalHook)(const char* message) = nullptr;
@@ -14,7 +15,7 @@ ErrorStop errorStop = nullptr;
 MemoryStop memoryStop = nullptr;
 
 [[noreturn]] void fallbackStop(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
+    plat::noteError("%s\n", message);
     plat::platformExit(90);
 }
 

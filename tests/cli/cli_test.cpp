@@ -21,7 +21,7 @@ struct Program {
     bool settings;  // reads the VRLDIAG_ settings
     std::vector<std::string> exitCodes;
 };
-const std::vector<std::string> kDiagnosticCodes = {"0", "2", "90", "80", "130, 143"};
+const std::vector<std::string> kDiagnosticCodes = {"0", "2", "90", "80", "130, 143", "129"};
 const Program kPrograms[] = {
     {.name = "vrldiag", .path = VRLDIAG_BIN, .settings = true, .exitCodes = kDiagnosticCodes},
     {.name = "vrldiag-manual", .path = VRLDIAG_MANUAL_BIN, .settings = true, .exitCodes = kDiagnosticCodes},

@@ -49,10 +49,14 @@ TEST_F(ConsoleTest, ShadowsAtTheScreenEdge) {
         std::vector<std::pair<int, int>> shaded;
     };
     const std::vector<Edge> edges = {
-        {"right column 79: no right-hand shadow", 77, 5, {{79, 7}}},
-        {"right column 78: one column", 76, 5, {{78, 7}, {79, 6}, {79, 7}}},
-        {"bottom row 24: no row below", 10, 23, {{13, 24}, {14, 24}}},
-        {"bottom row 23", 10, 22, {{12, 24}, {13, 23}, {14, 23}, {13, 24}, {14, 24}}},
+        {.name = "right column 79: no right-hand shadow", .dstLeft = 77, .dstTop = 5,
+         .shaded = {{79, 7}}},
+        {.name = "right column 78: one column", .dstLeft = 76, .dstTop = 5,
+         .shaded = {{78, 7}, {79, 6}, {79, 7}}},
+        {.name = "bottom row 24: no row below", .dstLeft = 10, .dstTop = 23,
+         .shaded = {{13, 24}, {14, 24}}},
+        {.name = "bottom row 23", .dstLeft = 10, .dstTop = 22,
+         .shaded = {{12, 24}, {13, 23}, {14, 23}, {13, 24}, {14, 24}}},
     };
     std::vector<uint8_t> image(2 * 80 * 2 + 6, 0x4E);
     for (const Edge& e : edges) {

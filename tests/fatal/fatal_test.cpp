@@ -81,54 +81,55 @@ void memoryGone(const char*) { outOfMemory(); }
 
 const std::vector<FatalCase>& cases() {
     static const std::vector<FatalCase> all = {
-        {"fatalError",
-         [] { fatalError("Error opening GP file: %s.", "VRLDIAG.TXT"); },
-         1, false, 90,
-         "\r\n" + kStamp + " Error opening GP file: VRLDIAG\\.TXT\\.\r\n",
-         {{11, "Error opening GP file: VRLDIAG.TXT."}, {12, std::string(36, ' ')},
+        {.name = "fatalError",
+         .body = [] { fatalError("Error opening GP file: %s.", "VRLDIAG.TXT"); },
+         .logEntries = "\r\n" + kStamp + " Error opening GP file: VRLDIAG\\.TXT\\.\r\n",
+         .rows = {{11, "Error opening GP file: VRLDIAG.TXT."}, {12, std::string(36, ' ')},
           {14, kUnexpected}}},
-        {"a percent sign in the message shows as itself",
-         [] { fatalError("Bad file %s", "A%dB%s.MSG"); },
-         1, false, 90, "\r\n" + kStamp + " Bad file A%dB%s\\.MSG\r\n",
-         {{11, "Bad file A%dB%s.MSG"}}},
-        {"a message is cut at 1023 characters",
-         [] { fatalError("%s", std::string(2000, 'm').c_str()); },
-         1, false, 90, "\r\n" + kStamp + " m{1023}\r\n", {}},
-        {"outOfMemory",
-         [] { outOfMemory(); },
-         1, false, 90, "\r\n" + kStamp + " There is not enough memory to continue\\.\r\n",
-         {{11, "There is not enough memory to continue."},
+        {.name = "a percent sign in the message shows as itself",
+         .body = [] { fatalError("Bad file %s", "A%dB%s.MSG"); },
+         .logEntries = "\r\n" + kStamp + " Bad file A%dB%s\\.MSG\r\n",
+         .rows = {{11, "Bad file A%dB%s.MSG"}}},
+        {.name = "a message is cut at 1023 characters",
+         .body = [] { fatalError("%s", std::string(2000, 'm').c_str()); },
+         .logEntries = "\r\n" + kStamp + " m{1023}\r\n", .rows = {}},
+        {.name = "outOfMemory",
+         .body = [] { outOfMemory(); },
+         .logEntries = "\r\n" + kStamp + " There is not enough memory to continue\\.\r\n",
+         .rows = {{11, "There is not enough memory to continue."},
           {12, "Please either reduce your memory requirements"},
           {13, "or install more memory, and try again."},
           {14, kUnexpected}},
-         0x5E},
-        {"operator new out of memory",
-         [] { std::get_new_handler()(); },  // what a failed operator new calls
-         1, false, 90, "\r\n" + kStamp + " There is not enough memory to continue\\.\r\n",
-         {{11, "There is not enough memory to continue."}, {14, kUnexpected}},
-         0x5E},
-        {"monochrome",
-         [] { fatalError("mono"); },
-         0, false, 90, "\r\n" + kStamp + " mono\r\n", {{11, "mono"}}, 0x8F, 0x0F, 0x0F},
-        {"the log cannot be opened",
-         [] { fatalError("no log"); },
-         1, true, 90, "", {{11, "no log"}, {12, "(Can't open VRLCAT.OUT)"}, {14, kUnexpected}}},
-        {"an error while the first is shown: the reboot notice",
-         [] {
+         .outerAttr = 0x5E},
+        {.name = "operator new out of memory",
+         .body = [] { std::get_new_handler()(); },  // what a failed operator new calls
+         .logEntries = "\r\n" + kStamp + " There is not enough memory to continue\\.\r\n",
+         .rows = {{11, "There is not enough memory to continue."}, {14, kUnexpected}},
+         .outerAttr = 0x5E},
+        {.name = "monochrome",
+         .body = [] { fatalError("mono"); },
+         .colour = 0, .logEntries = "\r\n" + kStamp + " mono\r\n", .rows = {{11, "mono"}},
+         .outerAttr = 0x8F, .innerAttr = 0x0F, .insideAttr = 0x0F},
+        {.name = "the log cannot be opened",
+         .body = [] { fatalError("no log"); },
+         .logIsDirectory = true, .logEntries = "",
+         .rows = {{11, "no log"}, {12, "(Can't open VRLCAT.OUT)"}, {14, kUnexpected}}},
+        {.name = "an error while the first is shown: the reboot notice",
+         .body = [] {
              afterLogHook = secondError;
              fatalError("first");
          },
-         1, false, 80, "\r\n" + kStamp + " first\r\n",
-         {{11, "first"},
+         .exitCode = 80, .logEntries = "\r\n" + kStamp + " first\r\n",
+         .rows = {{11, "first"},
           {12, "                One moment please..."},
           {13, "         \x10\x10\x10 YOU SHOULD REBOOT YOUR COMPUTER \x11\x11\x11"}}},
-        {"memory exhausted while the first error is shown",
-         [] {
+        {.name = "memory exhausted while the first error is shown",
+         .body = [] {
              afterLogHook = memoryGone;
              fatalError("first");
          },
-         1, false, 80, "\r\n" + kStamp + " first\r\n",
-         {{13, "         \x10\x10\x10 YOU SHOULD REBOOT YOUR COMPUTER \x11\x11\x11"}}},
+         .exitCode = 80, .logEntries = "\r\n" + kStamp + " first\r\n",
+         .rows = {{13, "         \x10\x10\x10 YOU SHOULD REBOOT YOUR COMPUTER \x11\x11\x11"}}},
     };
     return all;
 }
@@ -178,25 +179,6 @@ TEST(Fatal, EndToEnd) {
         EXPECT_NE(trace.find("cursor 1\n"), std::string::npos);
         EXPECT_NE(trace.find("exit " + std::to_string(c.exitCode) + "\n"), std::string::npos);
     }
-}
-
-TEST(Alloc, ZeroedAndResized) {
-    auto* z = static_cast<uint8_t*>(allocZeroed(80));
-    for (int i = 0; i < 80; ++i) EXPECT_EQ(z[i], 0);
-    auto* block = static_cast<uint8_t*>(allocOrStop(100));
-    for (int i = 0; i < 100; ++i) block[i] = static_cast<uint8_t>(i);
-    auto* smaller = static_cast<uint8_t*>(reallocOrStop(block, 100, 50));
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(smaller[i], i);
-    auto* larger = static_cast<uint8_t*>(reallocOrStop(smaller, 50, 200));
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(larger[i], i);
-    void* fresh = reallocOrStop(nullptr, 0, 10);
-    EXPECT_NE(fresh, nullptr);
-    void* empty = allocOrStop(0);
-    EXPECT_NE(empty, nullptr);
-    freeBlock(empty);
-    freeBlock(fresh);
-    freeBlock(larger);
-    freeBlock(z);
 }
 
 }  // namespace

@@ -182,22 +182,22 @@ void emulatorWriting(Tree& tree, const fs::path& file, const std::string& bytes)
 TEST(EmulatorOutput, FileWrittenUnderAnotherCaseIsTheRedirectedFile) {
     struct Case {
         const char* label;
-        std::map<std::string, std::string> own;  // installation files before the run
-        const char* written;                      // the name the emulator writes
-        std::map<std::string, std::string> after; // changed installation files
+        std::map<std::string, std::string> own = {};    // installation files before the run
+        const char* written;                             // the name the emulator writes
+        std::map<std::string, std::string> after = {};  // changed installation files
         std::string report;                       // expected in the report
         std::vector<std::string> runs;
     };
     const std::vector<Case> cases = {
-        {"MEM output into temp.txt", {}, "TEMP.TXT", {},
-         "\r\nOutput of MEM /d\r\n----------------\r\nFAKE\r\n",
-         {"C:\\DOS\\mem /d > temp.txt", "copy /b VRLDIAG.TXT + TEMP.TXT >nul", "del temp.txt"}},
-        {"a tool appending to its log",
-         {{"out.log", "old\r\n"}, {"TOOL.COM", "\xC3"},
+        {.label = "MEM output into temp.txt", .written = "TEMP.TXT",
+         .report = "\r\nOutput of MEM /d\r\n----------------\r\nFAKE\r\n",
+         .runs = {"C:\\DOS\\mem /d > temp.txt", "copy /b VRLDIAG.TXT + TEMP.TXT >nul", "del temp.txt"}},
+        {.label = "a tool appending to its log",
+         .own = {{"out.log", "old\r\n"}, {"TOOL.COM", "\xC3"},
           {"TOOL.TQD", "Filename: TOOL.COM >> OUT.LOG\r\nDescription: Tool\r\nNopro yes\r\n"}},
-         "OUT.LOG", {{"out.log", "old\r\nFAKE\r\n"}},
-         "\r\nCould not log MEM output.\r\n",
-         {"TOOL.COM >> OUT.LOG"}},
+         .written = "OUT.LOG", .after = {{"out.log", "old\r\nFAKE\r\n"}},
+         .report = "\r\nCould not log MEM output.\r\n",
+         .runs = {"TOOL.COM >> OUT.LOG"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -18,43 +18,43 @@ struct BatchCase {
 
 TEST(DosConfiguration, BatchFilesConfigurationAndLogsByKind) {
     const std::vector<BatchCase> cases = {
-        {"NT server: its names only, one dash per character",
-         NT,
-         {{"QXSEVT2.BAT", "evt2\r\n"}, {"QXSDN.BAT", "down\r\n"}, {"BBSUP.BAT", "legacy\r\n"}},
-         "\n\nQXSEVT2.BAT\n-----------\nevt2\n\n\nQXSDN.BAT\n---------\ndown\n",
-         {"copy /b VRLDIAG.TXT + QXSEVT2.BAT >nul", "copy /b VRLDIAG.TXT + QXSDN.BAT >nul"}},
-        {"legacy host: BBS names and ZRVBBS.CFG with ten dashes",
-         LEGACY,
-         {{"BBSCLEAN.BAT", "c\r\n"}, {"BBSDN.BAT", "d\r\n"}, {"QXSUP.BAT", "x\r\n"},
+        {.label = "NT server: its names only, one dash per character",
+         .kind = NT,
+         .files = {{"QXSEVT2.BAT", "evt2\r\n"}, {"QXSDN.BAT", "down\r\n"}, {"BBSUP.BAT", "legacy\r\n"}},
+         .expected = "\n\nQXSEVT2.BAT\n-----------\nevt2\n\n\nQXSDN.BAT\n---------\ndown\n",
+         .runs = {"copy /b VRLDIAG.TXT + QXSEVT2.BAT >nul", "copy /b VRLDIAG.TXT + QXSDN.BAT >nul"}},
+        {.label = "legacy host: BBS names and ZRVBBS.CFG with ten dashes",
+         .kind = LEGACY,
+         .files = {{"BBSCLEAN.BAT", "c\r\n"}, {"BBSDN.BAT", "d\r\n"}, {"QXSUP.BAT", "x\r\n"},
           {"ZRVBBS.CFG", "cfg\r\n"}},
-         "\n\nBBSCLEAN.BAT\n------------\nc\n\n\nBBSDN.BAT\n---------\nd\n"
+         .expected = "\n\nBBSCLEAN.BAT\n------------\nc\n\n\nBBSDN.BAT\n---------\nd\n"
          "\n\nZRVBBS.CFG\n----------\ncfg\n",
-         {"copy /b VRLDIAG.TXT + BBSCLEAN.BAT >nul", "copy /b VRLDIAG.TXT + BBSDN.BAT >nul",
+         .runs = {"copy /b VRLDIAG.TXT + BBSCLEAN.BAT >nul", "copy /b VRLDIAG.TXT + BBSDN.BAT >nul",
           "copy /b VRLDIAG.TXT + ZRVBBS.CFG > nul"}},
-        {"DOS server: every list name in order, QXSERV.CFG",
-         DOS,
-         {{"QXSDN.BAT", "7\r\n"}, {"QXSUP.BAT", "6\r\n"}, {"QXSEVT4.BAT", "5\r\n"},
+        {.label = "DOS server: every list name in order, QXSERV.CFG",
+         .kind = DOS,
+         .files = {{"QXSDN.BAT", "7\r\n"}, {"QXSUP.BAT", "6\r\n"}, {"QXSEVT4.BAT", "5\r\n"},
           {"QXSEVT3.BAT", "4\r\n"}, {"QXSEVT1.BAT", "2\r\n"}, {"QXSCLEAN.BAT", "1\r\n"},
           {"QXSERV.CFG", "server\r\n"}, {"ZRVBBS.CFG", "not this\r\n"}},
-         "\n\nQXSCLEAN.BAT\n------------\n1\n\n\nQXSEVT1.BAT\n-----------\n2\n"
+         .expected = "\n\nQXSCLEAN.BAT\n------------\n1\n\n\nQXSEVT1.BAT\n-----------\n2\n"
          "\n\nQXSEVT3.BAT\n-----------\n4\n\n\nQXSEVT4.BAT\n-----------\n5\n"
          "\n\nQXSUP.BAT\n---------\n6\n\n\nQXSDN.BAT\n---------\n7\n"
          "\n\nQXSERV.CFG\n----------\nserver\n",
-         {"copy /b VRLDIAG.TXT + QXSCLEAN.BAT >nul", "copy /b VRLDIAG.TXT + QXSEVT1.BAT >nul",
+         .runs = {"copy /b VRLDIAG.TXT + QXSCLEAN.BAT >nul", "copy /b VRLDIAG.TXT + QXSEVT1.BAT >nul",
           "copy /b VRLDIAG.TXT + QXSEVT3.BAT >nul", "copy /b VRLDIAG.TXT + QXSEVT4.BAT >nul",
           "copy /b VRLDIAG.TXT + QXSUP.BAT >nul", "copy /b VRLDIAG.TXT + QXSDN.BAT >nul",
           "copy /b VRLDIAG.TXT + QXSERV.CFG > nul"}},
-        {"QXSERVER.OUT present: MODULE.LOG left out",
-         DOS,
-         {{"MODULE.LOG", "modules\r\n"}, {"QXSERVER.OUT", "server out\r\n"},
+        {.label = "QXSERVER.OUT present: MODULE.LOG left out",
+         .kind = DOS,
+         .files = {{"MODULE.LOG", "modules\r\n"}, {"QXSERVER.OUT", "server out\r\n"},
           {"STATE.LOG", "state\r\n"}},
-         "\n\nQXSERVER.OUT\n------------\n\nserver out\n\n\nSTATE.LOG\n---------\n\nstate\n",
-         {"copy /b VRLDIAG.TXT + QXSERVER.OUT > nul", "copy /b VRLDIAG.TXT + STATE.LOG > nul"}},
-        {"no QXSERVER.OUT: MODULE.LOG appended",
-         LEGACY,
-         {{"module.log", "modules\r\n"}, {"STATE.LOG", "state\r\n"}},
-         "\n\nMODULE.LOG\n----------\n\nmodules\n\n\nSTATE.LOG\n---------\n\nstate\n",
-         {"copy /b VRLDIAG.TXT + MODULE.LOG > nul", "copy /b VRLDIAG.TXT + STATE.LOG > nul"}},
+         .expected = "\n\nQXSERVER.OUT\n------------\n\nserver out\n\n\nSTATE.LOG\n---------\n\nstate\n",
+         .runs = {"copy /b VRLDIAG.TXT + QXSERVER.OUT > nul", "copy /b VRLDIAG.TXT + STATE.LOG > nul"}},
+        {.label = "no QXSERVER.OUT: MODULE.LOG appended",
+         .kind = LEGACY,
+         .files = {{"module.log", "modules\r\n"}, {"STATE.LOG", "state\r\n"}},
+         .expected = "\n\nMODULE.LOG\n----------\n\nmodules\n\n\nSTATE.LOG\n---------\n\nstate\n",
+         .runs = {"copy /b VRLDIAG.TXT + MODULE.LOG > nul", "copy /b VRLDIAG.TXT + STATE.LOG > nul"}},
     };
     for (const BatchCase& c : cases) {
         SCOPED_TRACE(c.label);

@@ -48,33 +48,38 @@ std::string slispMsg(const std::string& script) {
 
 TEST(InternetSummary, DetectionAndBlocks) {
     const std::vector<InternetCase> cases = {
-        {"nothing installed", DOS, {}, "\n\nInternet not detected on system.\n", {}},
-        {"VRLNETA.DLL", LEGACY, {{"VRLNETA.DLL", ""}}, "\n\nKVO 1.0/1.01 detected.\n", {}},
-        {"both libraries: version 2 wins", DOS,
-         {{"VRLNETA.DLL", ""}, {"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""}}, kvo2Missing, {}},
-        {"version 2 without either module: nothing at all", DOS, {{"VRLNETB.DLL", ""}}, "", {}},
-        {"both modules: the V2 block only", LEGACY,
-         {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""}, {"VRLSLISP.MDF", ""}}, kvo2Missing, {}},
-        {"NT server without libraries: RDU", NT, {},
-         "\n\n\nRDU QX 3.x Information\n----------------------\n\n\nVRLALIAS.MSG not found.\n"
+        {.label = "nothing installed", .kind = DOS, .files = {},
+         .expected = "\n\nInternet not detected on system.\n", .runs = {}},
+        {.label = "VRLNETA.DLL", .kind = LEGACY, .files = {{"VRLNETA.DLL", ""}},
+         .expected = "\n\nKVO 1.0/1.01 detected.\n", .runs = {}},
+        {.label = "both libraries: version 2 wins", .kind = DOS,
+         .files = {{"VRLNETA.DLL", ""}, {"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""}},
+         .expected = kvo2Missing, .runs = {}},
+        {.label = "version 2 without either module: nothing at all", .kind = DOS,
+         .files = {{"VRLNETB.DLL", ""}}, .expected = "", .runs = {}},
+        {.label = "both modules: the V2 block only", .kind = LEGACY,
+         .files = {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""}, {"VRLSLISP.MDF", ""}},
+         .expected = kvo2Missing, .runs = {}},
+        {.label = "NT server without libraries: RDU", .kind = NT, .files = {},
+         .expected = "\n\n\nRDU QX 3.x Information\n----------------------\n\n\nVRLALIAS.MSG not found.\n"
          "\nVRLDNS.MSG not found.\n\nVRLSMTP.MSG not found.\n\nVRLSMTPD.MSG not found.\n"
          "\nVRLTCPIP.MSG not found.\n\nVRLWEBD.MSG not found.\n\nVRLFTPD.MSG not found.\n",
-         {}},
-        {"NT server wins over the libraries; RDU options", NT,
-         {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
+         .runs = {}},
+        {.label = "NT server wins over the libraries; RDU options", .kind = NT,
+         .files = {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
           {"VRLDNS.MSG", optionFile({{"HOSTNAM", "bbs"}, {"DOMAIN", "example.com"},
                                       {"SVRONL", "YES"}})},
           {"VRLSMTPD.MSG", optionFile({{"MAXHOPS", "12"}, {"SMTDHOST", "mail.example.com"}})},
           {"VRLWEBD.MSG", optionFile({{"WEBPORT", "port 80"}})}},
-         "\n\n\nRDU QX 3.x Information\n----------------------\n\n\nVRLALIAS.MSG not found.\n"
+         .expected = "\n\n\nRDU QX 3.x Information\n----------------------\n\n\nVRLALIAS.MSG not found.\n"
          "            HOSTNAM: bbs\n" + optionLine("DOMAIN", "example.com") +
              optionLine("IPNSVR", "(null)") + optionLine("SVRONL", "YES") +
              "\nVRLSMTP.MSG not found.\n" + optionLine("MAXHOPS", "12") +
              optionLine("SMTDHOST", "mail.example.com") + "\nVRLTCPIP.MSG not found.\n" +
              optionLine("WEBPORT", "80") + "\nVRLFTPD.MSG not found.\n",
-         {}},
-        {"KVO V2 options", DOS,
-         {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
+         .runs = {}},
+        {.label = "KVO V2 options", .kind = DOS,
+         .files = {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
           {"VRLDNS.MSG", optionFile({{"HOSTNAM", "bbs"}, {"IPNSVR", "10.0.0.1"}})},
           {"VRLTCPIP.MSG", optionFile({{"MAXSOCK", "64"}, {"ETHMETH", "ODI"}, {"ODIBRD", "NE2000"},
                                         {"ODIVEC", "60"}, {"PKTVEC", "61"}, {"IPADDR", "10.0.0.2"},
@@ -82,7 +87,7 @@ TEST(InternetSummary, DetectionAndBlocks) {
                                         {"NETMTU", "1500"}})},
           {"VRLSMTP.MSG", optionFile({{"SMTIHST", "mail"}})},
           {"VRLPOP3.MSG", optionFile({{"POP3ONL", "NO"}})}},
-         "\n\nKVO V2 Information\n------------------\n\n" + optionLine("HOSTNAM", "bbs") +
+         .expected = "\n\nKVO V2 Information\n------------------\n\n" + optionLine("HOSTNAM", "bbs") +
              optionLine("DOMAIN", "(null)") + optionLine("IPNSVR", "10.0.0.1") +
              optionLine("MAXSOCK", "64") + optionLine("ETHMETH", "ODI") +
              optionLine("ODIBRD", "NE2000") + optionLine("ODIVEC", "60") +
@@ -91,44 +96,46 @@ TEST(InternetSummary, DetectionAndBlocks) {
              optionLine("NETMTU", "1500") + "\nVRLNNTP.MSG not found.\n" +
              optionLine("SMTIHST", "mail") + "\nVRLSCP.MSG not found.\n" +
              optionLine("POP3ONL", "NO"),
-         {}},
-        {"USERIPS yes adds the address lines", DOS,
-         {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
+         .runs = {}},
+        {.label = "USERIPS yes adds the address lines", .kind = DOS,
+         .files = {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
           {"VRLSCP.MSG", optionFile({{"SCPMAX", "4"}, {"USERIPS", "yes"}, {"SCPIP", "1.2.3.4"},
                                       {"SCPMASK", "255.255.255.0"}, {"SCPMTU", "576"}})}},
-         kvo2WithScp(scpLines("yes") + optionLine("SCPIP", "1.2.3.4") +
+         .expected = kvo2WithScp(scpLines("yes") + optionLine("SCPIP", "1.2.3.4") +
                      optionLine("SCPMASK", "255.255.255.0") + optionLine("SCPMTU", "576")),
-         {}},
-        {"USERIPS NO", DOS,
-         {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
+         .runs = {}},
+        {.label = "USERIPS NO", .kind = DOS,
+         .files = {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
           {"VRLSCP.MSG", optionFile({{"SCPMAX", "4"}, {"USERIPS", "NO"}, {"SCPIP", "1.2.3.4"}})}},
-         kvo2WithScp(scpLines("NO")), {}},
-        {"USERIPS empty", DOS,
-         {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
+         .expected = kvo2WithScp(scpLines("NO")), .runs = {}},
+        {.label = "USERIPS empty", .kind = DOS,
+         .files = {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
           {"VRLSCP.MSG", optionFile({{"SCPMAX", "4"}, {"USERIPS", ""}, {"SCPIP", "1.2.3.4"}})}},
-         kvo2WithScp(scpLines("")), {}},
-        {"USERIPS missing", DOS,
-         {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
+         .expected = kvo2WithScp(scpLines("")), .runs = {}},
+        {.label = "USERIPS missing", .kind = DOS,
+         .files = {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
           {"VRLSCP.MSG", optionFile({{"SCPMAX", "4"}, {"SCPIP", "1.2.3.4"}})}},
-         kvo2WithScp(scpLines("(null)")), {}},
-        {"V2.1 without VRLSLISP.MSG: the log still follows", DOS,
-         with(kvo21Files, {{"VRLSLISP.LOG", "log line\r\n"}, {"VRLSLISP.SCR", "script\r\n"}}),
-         kvo21Head + "\nVRLSLISP.MSG not found.\n\n\nVRLSLISP.LOG\n-----------\n\nlog line\n",
-         {"copy /b VRLDIAG.TXT + VRLSLISP.LOG > nul"}},
-        {"V2.1 with its script and log", LEGACY,
-         with(kvo21Files, {{"VRLSLISP.MSG", slispMsg("dial.scr")},
+         .expected = kvo2WithScp(scpLines("(null)")), .runs = {}},
+        {.label = "V2.1 without VRLSLISP.MSG: the log still follows", .kind = DOS,
+         .files = with(kvo21Files, {{"VRLSLISP.LOG", "log line\r\n"}, {"VRLSLISP.SCR", "script\r\n"}}),
+         .expected = kvo21Head + "\nVRLSLISP.MSG not found.\n\n\nVRLSLISP.LOG\n-----------\n\nlog line\n",
+         .runs = {"copy /b VRLDIAG.TXT + VRLSLISP.LOG > nul"}},
+        {.label = "V2.1 with its script and log", .kind = LEGACY,
+         .files = with(kvo21Files, {{"VRLSLISP.MSG", slispMsg("dial.scr")},
                            {"DIAL.SCR", "ATZ\r\nraw\x1A\n"},
                            {"VRLSLISP.LOG", "log\r\n"}}),
-         kvo21Head + optionLine("ISPCHAN", "3") + optionLine("SCRFNM", "dial.scr") +
+         .expected = kvo21Head + optionLine("ISPCHAN", "3") + optionLine("SCRFNM", "dial.scr") +
              "\n\ndial.scr\n-----------\nATZ\r\nraw\x1A\n" +
              "\n\nVRLSLISP.LOG\n-----------\n\nlog\n",
-         {"copy /b VRLDIAG.TXT + dial.scr >nul", "copy /b VRLDIAG.TXT + VRLSLISP.LOG > nul"}},
-        {"V2.1 with a script name of no file and no log", DOS,
-         with(kvo21Files, {{"VRLSLISP.MSG", slispMsg("NONE.SCR")}}),
-         kvo21Head + optionLine("ISPCHAN", "3") + optionLine("SCRFNM", "NONE.SCR"), {}},
-        {"V2.1 without SCRFNM", DOS,
-         with(kvo21Files, {{"VRLSLISP.MSG", optionFile({{"ISPCHAN", "2"}})}}),
-         kvo21Head + optionLine("ISPCHAN", "2") + optionLine("SCRFNM", "(null)"), {}},
+         .runs = {"copy /b VRLDIAG.TXT + dial.scr >nul", "copy /b VRLDIAG.TXT + VRLSLISP.LOG > nul"}},
+        {.label = "V2.1 with a script name of no file and no log", .kind = DOS,
+         .files = with(kvo21Files, {{"VRLSLISP.MSG", slispMsg("NONE.SCR")}}),
+         .expected = kvo21Head + optionLine("ISPCHAN", "3") + optionLine("SCRFNM", "NONE.SCR"),
+         .runs = {}},
+        {.label = "V2.1 without SCRFNM", .kind = DOS,
+         .files = with(kvo21Files, {{"VRLSLISP.MSG", optionFile({{"ISPCHAN", "2"}})}}),
+         .expected = kvo21Head + optionLine("ISPCHAN", "2") + optionLine("SCRFNM", "(null)"),
+         .runs = {}},
     };
     for (const InternetCase& c : cases) {
         SCOPED_TRACE(c.label);

@@ -42,7 +42,7 @@ std::string onPath(const std::string& name) {
     for (std::size_t start = 0; start <= dirs.size();) {
         std::size_t colon = dirs.find(':', start);
         if (colon == std::string::npos) colon = dirs.size();
-        const std::string candidate = dirs.substr(start, colon - start) + "/" + name;
+        std::string candidate = dirs.substr(start, colon - start) + "/" + name;
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
         start = colon + 1;
     }
@@ -274,6 +274,7 @@ struct Tune {
     std::string err;
 };
 Tune playTune(plat::SpeakerMode mode) {
+    plat::useSoundServer();  // as the diagnostics do at start
     plat::mutableSettings().speaker = mode;
     plat::speakerInit();
     ::testing::internal::CaptureStderr();
@@ -377,8 +378,11 @@ TEST(SoundServer, NoServerIsSilentWithTheSameWaits) {
     unsetenv("PULSE_RUNTIME_PATH");
 }
 
-// The programs do not link libpulse: a start without sound costs nothing for it.
+// The programs do not link libpulse: a start without sound costs nothing for it. vrlansi,
+// which plays nothing (and is linked statically, where no library can be opened), does
+// not even hold the back end.
 TEST(SoundServer, ProgramsDoNotLinkLibpulse) {
+    EXPECT_EQ(e2e::readFile(VRLANSI_BIN).find("libpulse-simple"), std::string::npos);
     for (const char* program : {VRLDIAG_BIN, VRLDIAG_MANUAL_BIN}) {
         FILE* p = popen((std::string("ldd '") + program + "' 2>&1").c_str(), "r");
         ASSERT_NE(p, nullptr);

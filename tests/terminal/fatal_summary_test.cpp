@@ -174,3 +174,25 @@ INSTANTIATE_TEST_SUITE_P(Terminal, FatalSummaryInProcess, ::testing::ValuesIn(kI
                          runtree::caseName<InProcessCase>);
 
 }  // namespace
+
+namespace {
+
+// A fatal stop between MEM's output and its delete (the report cannot be opened again
+// after MEM ran): the stop says the report is incomplete and removes MEM's temp.txt.
+TEST(FatalStop, AStopDuringMemRemovesItsTemporary) {
+    runtree::RunTree tree;
+    tree.writeExecutable("c/DOS/MEM.EXE",
+                         "#!/bin/sh\necho listing\nrm VRLDIAG.TXT && mkdir VRLDIAG.TXT\n");
+    e2e::Run r;
+    r.program = VRLDIAG_BIN;
+    r.cwd = tree.inst();
+    r.env = {{"VRLDIAG_DRIVE_C", (tree.t / "c").string()}, {"VRLDIAG_DOSBOX", "off"}};
+    const e2e::Result res = e2e::run(r);
+    EXPECT_EQ(res.exitCode, 90);
+    EXPECT_EQ(res.err, "vrldiag: Error re-opening GP file for MEM /D: VRLDIAG.TXT. (logged in "
+                       "VRLCAT.OUT); VRLDIAG.TXT is incomplete\n");
+    EXPECT_TRUE(e2e::exists(tree.inst() / "VRLDIAG.TXT"));  // the folder MEM made of it
+    EXPECT_FALSE(e2e::exists(tree.inst() / "temp.txt"));
+}
+
+}  // namespace

@@ -76,11 +76,13 @@ TEST_P(InterruptCleanup, LeavesOnlyTheReport) {
     std::string settings = "VRLDIAG_TRACE=" + pane::quoted((tree.side() / "trace.txt").string());
     if (c.dosMem) {
         tree.t.write("c/DOS/MEM.EXE", runtree::dosProgram());
-        // Like the emulator: files of its own in its home, the redirected output under its
-        // own upper-case name, then a long wait.
+        // Like the emulator: files of its own in its home (and a link out of it, which the
+        // removal must not follow), the redirected output under its own upper-case name,
+        // then a long wait.
         tree.writeExecutable("side/fakebox",
                              "#!/bin/sh\n"
                              "mkdir -p \"$HOME/.dosbox\" && echo own > \"$HOME/.dosbox/dosbox.conf\"\n"
+                             "ln -s " + pane::quoted(tree.inst().string()) + " \"$HOME/.dosbox/inst\"\n"
                              "if grep -q '> temp.txt' \"$HOME/dosbox.conf\"; then echo partial > " +
                                  pane::quoted((tree.inst() / "TEMP.TXT").string()) + "; fi\n"
                              "echo $PPID $$ > " + pane::quoted(mark.string()) + "\n"

@@ -55,14 +55,17 @@ TEST_P(HeldMessages, AfterThePicture) {
         tree.writeExecutable("c/DOS/MEM.EXE", "#!/bin/sh\ntouch " + pane::quoted(mark.string()) + "\nsleep 60\n");
     else
         tree.t.write("c/DOS/MEM.EXE", runtree::dosProgram());
-    // One message at the start (the trace), one while the window is drawn (the DOS program
-    // without an emulator), one at the exit (the screen image).
+    // One message at the start (the trace, and the note on an unused argument), one while
+    // the window is drawn (the DOS program without an emulator), one at the exit (the
+    // screen image).
     const std::string traceAt = (tree.side() / "none" / "trace.txt").string();
     const std::string dumpAt = (tree.side() / "none" / "screen.bin").string();
     std::vector<std::string> messages = {
         "vrldiag: VRLDIAG_TRACE: cannot write " + traceAt + ": No such file or directory"};
-    if (c.course == Course::Completed)
+    if (c.course == Course::Completed) {
+        messages.push_back("vrldiag: arguments are ignored: x");
         messages.push_back("vrldiag: cannot run DOS program MEM.EXE: emulator turned off (VRLDIAG_DOSBOX=off)");
+    }
     if (c.course == Course::FatalStop)
         messages.push_back("vrldiag: Fatal Error - BBSZORVA.MSG not found! (logged in VRLCAT.OUT); "
                            "VRLDIAG.TXT was not written");
@@ -71,6 +74,7 @@ TEST_P(HeldMessages, AfterThePicture) {
     const fs::path errFile = tree.side() / "stderr.txt";
     std::string line = tree.commandLine(VRLDIAG_BIN, "VRLDIAG_DOSBOX=off VRLDIAG_TRACE=" + pane::quoted(traceAt) +
                                                          " VRLDIAG_SCREEN_DUMP=" + pane::quoted(dumpAt));
+    if (c.course == Course::Completed) line += " x";  // an argument, which goes unused with a note
     if (c.stderrToFile) line += " 2>" + pane::quoted(errFile.string());
 
     pane::ShellPane shell("msg");

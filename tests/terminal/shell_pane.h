@@ -30,6 +30,7 @@ inline std::string run(const std::vector<std::string>& args, int* code = nullptr
     posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid;
@@ -82,7 +83,12 @@ public:
             &code);
         started_ = code == 0 && waitUntil([&] { return screen().find("$ ") != std::string::npos; });
     }
-    ~ShellPane() { closeWindow(); }
+    ~ShellPane() {
+        try {
+            closeWindow();
+        } catch (...) {  // a destructor must not throw
+        }
+    }
     ShellPane(const ShellPane&) = delete;
     ShellPane& operator=(const ShellPane&) = delete;
 

@@ -1,0 +1,71 @@
+// A terminal smaller than 80 x 25: the menu program does not start (exit 2, nothing
+// written); the Auto run goes on, cropped, and notes it once after the run.
+#include <algorithm>
+
+#include "terminal/pane.h"
+
+using namespace termtest;
+
+namespace {
+
+TEST(SmallTerminal, TheMenuDoesNotStart) {
+    if (!pane::tmuxAvailable()) GTEST_SKIP() << "tmux not installed";
+    for (int rows : {20, 25}) {
+        const int cols = rows == 25 ? 79 : 60;
+        SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+        Pane pane(cols, rows);
+        ASSERT_TRUE(pane.ready());
+        Demo demo;
+        const std::string trace = demo.sync + "/trace.txt";
+        Job job = pane.runJob(demo.prefix("VRLDIAG_TRACE=" + pane::quoted(trace) + " ") + pane::quoted(VRLDIAG_MANUAL_BIN));
+        ASSERT_TRUE(job.finished) << pane.screen();
+        EXPECT_EQ(job.status, 2);
+        const std::string note = "vrldiag-manual: the terminal is " + std::to_string(cols) + "x" +
+                                 std::to_string(rows) + "; the menu needs 80x25";
+        std::vector<std::string> shown = lines(pane.screen());
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), note), 1) << pane.screen();
+        EXPECT_FALSE(contains(pane.screen(), "Diagnostic")) << "something was drawn";
+        EXPECT_FALSE(demo.has("VRLDIAG.TXT"));
+        EXPECT_FALSE(e2e::exists(trace)) << "a file was touched";
+        EXPECT_EQ(job.modeAfter, job.modeBefore);
+    }
+}
+
+TEST(SmallTerminal, TheRunGoesOnAndSaysSoOnceAfterIt) {
+    if (!pane::tmuxAvailable()) GTEST_SKIP() << "tmux not installed";
+    const std::string note = "vrldiag: the terminal is 60x20; the screen needs 80x25";
+    struct Case {
+        const char* name;
+        bool errToFile;
+    } const cases[] = {
+        {.name = "standard error the terminal", .errToFile = false},
+        {.name = "standard error a file", .errToFile = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pane pane(60, 20);
+        ASSERT_TRUE(pane.ready());
+        Demo demo;
+        const std::string err = demo.sync + "/err.txt";
+        Job job = pane.runJob(demo.prefix() + pane::quoted(VRLDIAG_BIN) + (c.errToFile ? " 2>" + pane::quoted(err) : ""));
+        ASSERT_TRUE(job.finished) << pane.screen();
+        EXPECT_EQ(job.status, 0);
+        EXPECT_TRUE(contains(demo.report(), "611,040"));
+        std::vector<std::string> shown = lines(pane.screen());
+        if (c.errToFile) {
+            EXPECT_EQ(e2e::readFile(err), note + "\n");
+            EXPECT_FALSE(contains(pane.screen(), note));
+            continue;
+        }
+        // Once, on a line of its own, after the picture and before the shell goes on.
+        auto at = std::find(shown.begin(), shown.end(), note);
+        ASSERT_NE(at, shown.end()) << pane.screen();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), note), 1);
+        auto after = std::find(shown.begin(), shown.end(), "AFTER-RUN");
+        ASSERT_NE(after, shown.end()) << pane.screen();
+        EXPECT_EQ(after - at, 1) << pane.screen();
+        EXPECT_TRUE(contains(pane.screen(), "Running Diagnostic")) << pane.screen();
+    }
+}
+
+}  // namespace
