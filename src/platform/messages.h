@@ -12,9 +12,9 @@ void noteError(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // The same for text at hand; async-signal-safe (a copy into a fixed buffer, or write(2)).
 void noteErrorText(const char* text, std::size_t n);
 
-// From here on messages are held when the screen goes to the terminal standard error is on
-// (platformInit, once the settings are known). Every exit after it goes through
-// messagesTerminalReturned, so nothing held is lost.
+// From here on, messages are held when standard error is the terminal the screen is drawn
+// on (called by platformInit once the settings are known). Every exit after it goes
+// through messagesTerminalReturned, so nothing held is lost.
 void messagesBeginRun();
 // The terminal is the shell's again: what is held is written, and later messages go out at
 // once. Async-signal-safe; a second call writes nothing more.
