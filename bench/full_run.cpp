@@ -1,7 +1,8 @@
 // The whole Auto run of the demo installation as a whole process, against the floor of
 // reading every file the run reads once (one `cat` of them all), side by side: rounds of
 // one run and one cat in turn, each run on a fresh copy of the installation (made before
-// the rounds start, so no copying is timed), the medians of the two compared. The same
+// the rounds start, so no copying is timed); the figure is the median of the rounds'
+// ratios. The same
 // again with a main option file of 4 MiB (free text before its items). Prints the peak
 // heap of one run as massif measures it, less that of the program stopped at its start.
 #include <fcntl.h>
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRounds = 31;
+constexpr int kRounds = 51;
 
 // One fresh copy of the demo installation; big: its main option file made 4 MiB.
 struct DemoCopy {
@@ -104,7 +105,7 @@ bool compare(const char* what, const fs::path& under, bool big, double target) {
     // installation's files have.
     struct timespec pause = {0, 60 * 1000 * 1000};
     nanosleep(&pause, nullptr);
-    std::vector<double> runs, cats;
+    std::vector<double> runs, cats, ratios;
     for (int i = 0; i <= kRounds; ++i) {
         const DemoCopy& d = copies[static_cast<std::size_t>(i)];
         double run = 0, cat = 0;
@@ -118,10 +119,14 @@ bool compare(const char* what, const fs::path& under, bool big, double target) {
         if (i == 0) continue;  // the first round warms the caches
         runs.push_back(run);
         cats.push_back(cat);
+        ratios.push_back(run / cat);
     }
+    // The ratio of each round's pair, whose median is the figure: a pair ran at the same
+    // moment, so a machine whose speed drifts moves both alike.
     double r = median(runs), c = median(cats);
-    std::printf("%-40s run %7.3f ms, cat %7.3f ms\n", what, r * 1e3, c * 1e3);
-    std::printf("%s / cat of its inputs: %.2fx (target at most %gx)\n", what, r / c, target);
+    std::printf("%-40s run %7.3f ms, cat %7.3f ms (medians of %d rounds)\n", what, r * 1e3, c * 1e3,
+                kRounds);
+    std::printf("%s / cat of its inputs: %.2fx (target at most %gx)\n", what, median(ratios), target);
     return true;
 }
 

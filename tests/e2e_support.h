@@ -215,6 +215,23 @@ inline std::vector<std::string> traceLines(const fs::path& p) {
     return lines;
 }
 
+inline bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The lines of a text, without their line feeds.
+inline std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
 // Replaces every LF by CR LF: expected report texts are written with "\n".
 inline std::string crlf(const std::string& s) {
     std::string o;

@@ -199,7 +199,8 @@ int builtinCopy(const std::string& tail, int outFd) {
     int flags = O_WRONLY | (appendInPlace ? 0 : O_CREAT | O_TRUNC);
     bool isNew = !targetExists;
     int out = openHostFile(targetHost, flags);
-    if (isNew) dirCacheForgetParent(targetHost);
+    if (isNew && out >= 0) dirCacheNoteAdded(targetHost);
+    else if (isNew) dirCacheForgetParent(targetHost);
     if (out >= 0 && appendInPlace && lseek(out, 0, SEEK_END) < 0) {
         close(out);
         out = -1;
@@ -240,7 +241,7 @@ int builtinDel(const std::string& tail, int outFd) {
     }
     // DOS keeps a read-only file, even where the host would let the program remove it.
     int gone = attributes & ATTR_READONLY ? -1 : unlink(host.c_str());
-    dirCacheForgetParent(host);
+    if (gone == 0) dirCacheNoteRemoved(host);
     if (gone == 0) temporaryRemoved(host);
     if (gone != 0) {
         writeText(outFd, "Access denied\r\n");

@@ -228,6 +228,69 @@ void dirCacheForgetParent(const std::string& hostPath) {
     dirCacheForget(cut == 0 ? "/" : p.substr(0, cut));
 }
 
+namespace {
+
+void noteChange(const std::string& hostPath, bool added) {
+    std::string p = normalised(hostPath);
+    std::size_t cut = p.find_last_of('/');
+    if (cut == std::string::npos || cut + 1 >= p.size()) {
+        dirCacheForgetParent(hostPath);
+        return;
+    }
+    const std::string dir = cut == 0 ? "/" : p.substr(0, cut);
+    const std::string name = p.substr(cut + 1);
+    struct stat st;
+    const bool known = stat(dir.c_str(), &st) == 0;
+    Slot* slot = nullptr;
+    for (Slot& s : slots) {
+        if (s.path.empty()) continue;
+        if (s.path == dir) slot = &s;
+        // The same directory under another name: read again at its next use.
+        else if (!known || (s.key.dev == st.st_dev && s.key.ino == st.st_ino)) release(s);
+    }
+    if (!slot) return;
+    if (!known || !S_ISDIR(st.st_mode) || name.size() > 255) {
+        release(*slot);
+        return;
+    }
+    // Where the name stands in the listing, if it does.
+    std::size_t at = 0, found = kNameBytes;
+    while (at < slot->bytes) {
+        const std::size_t len = slot->names[at];
+        const std::size_t size = kEntryHead + len + 1;
+        if (len == name.size() && std::memcmp(slot->names + at + kEntryHead, name.data(), len) == 0) {
+            found = at;
+            break;
+        }
+        at += size;
+    }
+    if (added && found == kNameBytes) {
+        if (slot->bytes + kEntryHead + name.size() + 1 > kNameBytes) {
+            release(*slot);
+            return;
+        }
+        unsigned char* e = slot->names + slot->bytes;
+        e[0] = static_cast<unsigned char>(name.size());
+        e[1] = isValid83(name.c_str()) ? kFlag83 : 0;
+        e[2] = DT_REG;
+        std::memcpy(e + kEntryHead, name.c_str(), name.size() + 1);
+        slot->bytes += kEntryHead + name.size() + 1;
+    } else if (!added && found != kNameBytes) {
+        const std::size_t size = kEntryHead + name.size() + 1;
+        std::memmove(slot->names + found, slot->names + found + size, slot->bytes - found - size);
+        slot->bytes -= size;
+    }
+    slot->key = keyOf(st);
+    slot->checkedAt = nowMs();
+    slot->checkedStamp = unknownStamp;
+}
+
+}  // namespace
+
+void dirCacheNoteAdded(const std::string& hostPath) { noteChange(hostPath, true); }
+
+void dirCacheNoteRemoved(const std::string& hostPath) { noteChange(hostPath, false); }
+
 void dirCacheDropAll() {
     for (Slot& s : slots)
         if (!s.path.empty()) release(s);

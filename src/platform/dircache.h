@@ -51,6 +51,12 @@ void dirCacheForget(const std::string& hostDir);
 void dirCacheForgetParent(const std::string& hostPath);  // of the directory holding a file
 void dirCacheDropAll();
 
+// The program made or removed the file at hostPath: the kept listing of its directory is
+// brought up to date, with the directory's status after the change as its key, instead of
+// being read again.
+void dirCacheNoteAdded(const std::string& hostPath);
+void dirCacheNoteRemoved(const std::string& hostPath);
+
 // How long a listing is trusted without a look at its directory.
 constexpr long kTrustMs = 10;
 

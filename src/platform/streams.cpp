@@ -150,9 +150,12 @@ bool writeAll(int fd, const char* p, std::size_t n) {
     return true;
 }
 
-int openHostFile(const std::string& hostPath, int flags, int mode) {
+namespace {
+
+// openHostFile, telling also whether the file was made and what it is.
+int openHost(const std::string& hostPath, int flags, int mode, bool& created, struct stat& st) {
+    created = false;
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
-    struct stat st;
     // Truncation waits until the file is known to be one that may be written. A file that
     // is there already is opened as such first; only one that is not gets created.
     const int base = (flags & ~(O_TRUNC | O_CREAT)) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -170,6 +173,7 @@ int openHostFile(const std::string& hostPath, int flags, int mode) {
             fd = open(hostPath.c_str(), base | O_CREAT, mode);
     }
     if (fd < 0) return -1;
+    created = !existed;
     // A device may be written (like DOS's own, such as a disk that is full), never read.
     bool ok = fstat(fd, &st) == 0 &&
               (S_ISREG(st.st_mode) || hostPath == "/dev/null" ||
@@ -201,6 +205,14 @@ int openHostFile(const std::string& hostPath, int flags, int mode) {
     return fd;
 }
 
+}  // namespace
+
+int openHostFile(const std::string& hostPath, int flags, int mode) {
+    bool created;
+    struct stat st;
+    return openHost(hostPath, flags, mode, created, st);
+}
+
 FILE* dosOpen(const char* dosPath, const char* mode) {
     if (!mode || !std::strchr("rwa", mode[0])) {
         errno = EINVAL;
@@ -220,10 +232,10 @@ FILE* dosOpen(const char* dosPath, const char* mode) {
     if (kind == 'w') flags |= O_CREAT | O_TRUNC;
     if (kind == 'a') flags |= O_CREAT | O_APPEND;
     // A name that appears changes the directory's listing; truncation leaves it as it was.
-    struct stat before;
-    bool isNew = kind != 'r' && stat(host.c_str(), &before) != 0;
-    int fd = openHostFile(host, flags);
-    if (isNew) dirCacheForgetParent(host);
+    bool created;
+    struct stat st;
+    int fd = openHost(host, flags, 0666, created, st);
+    if (created) dirCacheNoteAdded(host);
     if (fd < 0) return nullptr;
     if (binary) {
         FILE* f = fdopen(fd, hostMode);
@@ -243,8 +255,7 @@ FILE* dosOpen(const char* dosPath, const char* mode) {
     }
     // stdio holds nothing back: what is written waits only in the stream's own buffer.
     // A device is written at once: its errors (a full disk) show at the write.
-    struct stat st;
-    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool regular = S_ISREG(st.st_mode);
     if (!readOnly) {
         setvbuf(f, nullptr, _IONBF, 0);
         for (auto& w : writers) {

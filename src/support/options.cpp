@@ -1,10 +1,9 @@
 // Option files: "free text NAME {value}" items, looked up by name.
 //
 // Each option file is read whole once and kept, with the items found in it so far; a
-// lookup answers from what is kept while the file is the one that was read (device,
-// inode, size, modification and change times, checked by one stat per lookup) and nothing
-// the program did since (a command, a child, a write of its own) may have changed it
-// unseen. Items are parsed only as far as a lookup needs: the first lookup of the last
+// lookup answers from what is kept while the file is the one that was read: the same
+// device, inode, size, modification and change times (one stat per lookup), and not
+// changed within one tick of its time stamps around the read. Items are parsed only as far as a lookup needs: the first lookup of the last
 // option reads every item once, later ones go through a table of names. The answer is
 // the one a scan from the file's first byte, one character at a time, gives: the same
 // value, and the same fatal stop at a long name or an unclosed value met on the way.
@@ -66,10 +65,8 @@ long long nanos(const struct timespec& t) {
 
 // How far apart two changes of a file may be and still get one time stamp: a clock tick
 // on the usual Linux file systems, two seconds on FAT and anything not known here.
-long long stampGrain(int fd) {
-    struct statfs sf;
-    if (fstatfs(fd, &sf) != 0) return 2000000000LL;
-    switch (static_cast<unsigned long>(sf.f_type)) {
+long long grainOf(unsigned long type) {
+    switch (type) {
     case 0xEF53:      // ext2/3/4
     case 0x58465342:  // xfs
     case 0x9123683E:  // btrfs
@@ -80,6 +77,17 @@ long long stampGrain(int fd) {
     default:
         return 2000000000LL;
     }
+}
+
+long long stampGrain(int fd, dev_t dev) {
+    static dev_t knownDev = 0;
+    static long long knownGrain = -1;
+    if (knownGrain >= 0 && dev == knownDev) return knownGrain;
+    struct statfs sf;
+    if (fstatfs(fd, &sf) != 0) return 2000000000LL;
+    knownDev = dev;
+    knownGrain = grainOf(static_cast<unsigned long>(sf.f_type));
+    return knownGrain;
 }
 
 // One kept option file.
@@ -93,6 +101,7 @@ struct OptionFile {
     optscan::Index index;
     unsigned long used = 0;
 };
+
 
 constexpr int kFiles = 8;
 OptionFile files[kFiles];
@@ -160,7 +169,7 @@ bool readWhole(OptionFile& f, const std::string& host) {
         if (len < want) break;
         want *= 2;  // it grew since: read on
     }
-    const long long grain = stampGrain(fd);
+    const long long grain = stampGrain(fd, st.st_dev);
     close(fd);
     std::memset(f.bytes + len, 0, optscan::kPadding);
     ++fileReads;
@@ -186,11 +195,9 @@ OptionFile* currentFile(const std::string& host) {
     }
     OptionFile& f = slotFor(host);
     f.used = ++useClock;
-    if (f.host == host && sameKey(f.key, keyOf(st)) && !f.racy &&
-        plat::fileChangeStampOf(st.st_dev, st.st_ino) == f.stamp)
-        return &f;
+    // The same key: the same contents, unless the file changed twice within one tick of
+    // its time stamps around the read (racy), which only reading it again can tell.
     if (f.host == host && sameKey(f.key, keyOf(st)) && !f.racy) {
-        // Something may have changed files, but not this one: its key would show it.
         f.stamp = plat::fileChangeStampOf(st.st_dev, st.st_ino);
         return &f;
     }

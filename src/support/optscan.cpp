@@ -127,9 +127,83 @@ __attribute__((target("avx2"))) void masksAvx2(const char* p, std::size_t blocks
 }
 #endif
 
+// The places of the opening braces in blocks [0, blocks) of 64 bytes at p, as offsets
+// from p; returns how many. out has room for 64 * blocks.
+using OpensFn = std::size_t (*)(const char* p, std::size_t blocks, uint32_t* out);
+
+inline std::size_t takeBits(uint64_t m, uint32_t base, uint32_t* out, std::size_t n) {
+    while (m) {
+        out[n++] = base + static_cast<uint32_t>(__builtin_ctzll(m));
+        m &= m - 1;
+    }
+    return n;
+}
+
+std::size_t opensScalar(const char* p, std::size_t blocks, uint32_t* out) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < 64 * blocks; ++i)
+        if (p[i] == '{') out[n++] = static_cast<uint32_t>(i);
+    return n;
+}
+
+#if defined(__x86_64__)
+std::size_t opensSse2(const char* p, std::size_t blocks, uint32_t* out) {
+    const __m128i ob = _mm_set1_epi8('{');
+    std::size_t n = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const char* q = p + 64 * b;
+        __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), ob);
+        __m128i c = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16)), ob);
+        __m128i e = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32)), ob);
+        __m128i g = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 48)), ob);
+        if (!_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, c), _mm_or_si128(e, g)))) continue;
+        uint64_t m = static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(a))) |
+                     static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(c))) << 16 |
+                     static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(e))) << 32 |
+                     static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(g))) << 48;
+        n = takeBits(m, static_cast<uint32_t>(64 * b), out, n);
+    }
+    return n;
+}
+
+__attribute__((target("avx2"))) std::size_t opensAvx2(const char* p, std::size_t blocks,
+                                                      uint32_t* out) {
+    const __m256i ob = _mm256_set1_epi8('{');
+    std::size_t n = 0;
+    std::size_t b = 0;
+    // Two blocks at a time while neither holds a brace, as most do not.
+    for (; b + 2 <= blocks; b += 2) {
+        const char* q = p + 64 * b;
+        __m256i v0 = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), ob);
+        __m256i v1 = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)), ob);
+        __m256i v2 = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 64)), ob);
+        __m256i v3 = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 96)), ob);
+        __m256i any = _mm256_or_si256(_mm256_or_si256(v0, v1), _mm256_or_si256(v2, v3));
+        if (_mm256_testz_si256(any, any)) continue;
+        uint64_t m0 = static_cast<uint32_t>(_mm256_movemask_epi8(v0)) |
+                      static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(v1))) << 32;
+        uint64_t m1 = static_cast<uint32_t>(_mm256_movemask_epi8(v2)) |
+                      static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(v3))) << 32;
+        n = takeBits(m0, static_cast<uint32_t>(64 * b), out, n);
+        n = takeBits(m1, static_cast<uint32_t>(64 * b + 64), out, n);
+    }
+    for (; b < blocks; ++b) {
+        const char* q = p + 64 * b;
+        __m256i lo = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), ob);
+        __m256i hi = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)), ob);
+        if (_mm256_testz_si256(_mm256_or_si256(lo, hi), _mm256_or_si256(lo, hi))) continue;
+        uint64_t m = static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
+                     static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+        n = takeBits(m, static_cast<uint32_t>(64 * b), out, n);
+    }
+    return n;
+}
+#endif
+
 struct Path {
     const char* name;
     MaskFn masks;
+    OpensFn opens;
 };
 
 const Path& chosenPath() {
@@ -138,13 +212,13 @@ const Path& chosenPath() {
         // VRLDIAG_SIMD: baseline (SSE2), scalar, avx2 or auto (the default: the widest).
         const char* wanted = std::getenv("VRLDIAG_SIMD");
         const std::string w = wanted ? wanted : "auto";
-        if (w == "baseline") return Path{"sse2", masksSse2};
-        if (w == "scalar") return Path{"scalar", masksScalar};
+        if (w == "baseline") return Path{"sse2", masksSse2, opensSse2};
+        if (w == "scalar") return Path{"scalar", masksScalar, opensScalar};
         __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2")) return Path{"avx2", masksAvx2};
-        return Path{"sse2", masksSse2};
+        if (__builtin_cpu_supports("avx2")) return Path{"avx2", masksAvx2, opensAvx2};
+        return Path{"sse2", masksSse2, opensSse2};
 #else
-        return Path{"scalar", masksScalar};
+        return Path{"scalar", masksScalar, opensScalar};
 #endif
     }();
     return path;
@@ -157,8 +231,13 @@ public:
 
     // The next '{' (open) or '}' at or after from; size when there is none.
     std::size_t next(bool open, std::size_t from) {
-        for (;;) {
+        for (int blocks = 0;; ++blocks) {
             if (from >= size_) return size_;
+            // Past a few empty blocks (long free text), memchr strides on faster.
+            if (blocks == 4) {
+                const void* hit = std::memchr(d_ + from, open ? '{' : '}', size_ - from);
+                return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - d_) : size_;
+            }
             std::size_t block = from / 64;
             if (block < first_ || block >= first_ + count_) load(block);
             uint64_t m = (open ? open_ : close_)[block - first_] & (~0ull << (from % 64));
@@ -406,8 +485,27 @@ SearchResult searchFirst(const Index& x, const Wanted& w) {
     const char* d = x.data;
     const std::size_t size = x.size;
     Braces braces(d, size);
-    for (std::size_t q = braces.next(true, 0); q < size; q = braces.next(true, q + 1)) {
+    const OpensFn opens = chosenPath().opens;
+    constexpr std::size_t kRunBlocks = 64;  // 4 KiB of the file at a time
+    uint32_t at[64 * kRunBlocks];
+    const std::size_t blocks = (size + 63) / 64;
+    for (std::size_t first = 0; first < blocks; first += kRunBlocks) {
+      const std::size_t base = first * 64;
+      const std::size_t found = opens(d + base, blocks - first < kRunBlocks ? blocks - first : kRunBlocks, at);
+      for (std::size_t k = 0; k < found; ++k) {
+        const std::size_t q = base + at[k];
+        if (q >= size) break;
         std::size_t begin, end;
+        // Most braces: a name of at most 8 characters, then at most one other character,
+        // and not the one wanted.
+        std::size_t e = q;
+        if (e >= 10 && !alnumAt(d, e - 1)) --e;
+        if (e >= 10 && alnumAt(d, e - 1) && !alnumAt(d, e - 9)) {
+            bool named = e > w.len && !alnumAt(d, e - w.len - 1);
+            for (std::size_t i = 0; named && i < w.len; ++i)
+                named = upper(d[e - w.len + i]) == w.upper[i];
+            if (!named) continue;
+        }
         nameBefore(d, 0, q, begin, end);
         const std::size_t run = end - begin;
         const bool longName = run > 8;
@@ -445,6 +543,7 @@ SearchResult searchFirst(const Index& x, const Wanted& w) {
         }
         r.decided = true;
         return r;
+      }
     }
     // No such item and no long name: the file ends cleanly or inside a value.
     const std::size_t c = lastClosing(d, size);

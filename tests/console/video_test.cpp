@@ -143,10 +143,10 @@ TEST_F(ConsoleTest, CopiesPastTheEndAreClipped) {
         int copied;
     };
     const std::vector<Copy> copies = {
-        {"inside", 3990, 10, 10},
-        {"past the end", 3990, 100, 10},
-        {"offset past the end", 4000, 5, 0},
-        {"huge", 65535, 65535, 0},
+        {.name = "inside", .offset = 3990, .count = 10, .copied = 10},
+        {.name = "past the end", .offset = 3990, .count = 100, .copied = 10},
+        {.name = "offset past the end", .offset = 4000, .count = 5, .copied = 0},
+        {.name = "huge", .offset = 65535, .count = 65535, .copied = 0},
     };
     for (const Copy& c : copies) {
         SCOPED_TRACE(c.name);

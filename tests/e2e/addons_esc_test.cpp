@@ -7,7 +7,7 @@ namespace {
 
 namespace fs = e2e::fs;
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+using e2e::contains;
 
 // The report's blocks check for Esc 13 times before the add-on phase (2 each, 3 for the
 // ports); each check swallows one waiting key that is not Esc.

@@ -5,7 +5,7 @@
 
 namespace {
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+using e2e::contains;
 
 TEST(Ports, RegisterAccessesInOrder) {
     struct Case {

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+using e2e::contains;
 
 TEST(Startup, InstallationKinds) {
     const std::string legacy = inst::optionFile({{"BBSTTL", "Legacy Board"}, {"NAKLIM", "4"}});

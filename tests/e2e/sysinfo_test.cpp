@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = e2e::fs;
 
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+using e2e::contains;
 
 TEST(SystemInformation, RegistrationNumber) {
     struct Case {

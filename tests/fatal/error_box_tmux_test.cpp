@@ -27,12 +27,7 @@ std::string capture(const std::vector<std::string>& args, int* code = nullptr) {
     return res.out;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
+using e2e::lines;
 
 TEST(Terminal, ErrorBoxInTmux) {
     int code = 0;

@@ -135,6 +135,23 @@ TEST_F(Cache, AnUnchangedDirectoryIsReadOnce) {
     EXPECT_GT(plat::dirCacheReads(), before);
 }
 
+TEST_F(Cache, TheProgramsOwnNamesAreAddedWithoutReadingAgain) {
+    ASSERT_EQ(listing(), (Names{"A.TXT", "OLD.TXT"}));
+    unsigned long before = plat::dirCacheReads();
+    FILE* f = plat::dosOpen("new.txt", "wt");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(listing(), (Names{"A.TXT", "NEW.TXT", "OLD.TXT"}));
+    plat::dosSystem("copy /b A.TXT COPY.TXT > nul");
+    plat::dosSystem("del OLD.TXT");
+    EXPECT_EQ(listing(), (Names{"A.TXT", "COPY.TXT", "NEW.TXT"}));
+    EXPECT_FALSE(resolves("OLD.TXT"));
+    EXPECT_EQ(plat::dirCacheReads(), before);
+    // A file made behind the program's back right after is still seen.
+    tree.write("c/inst/LATE.TXT", "late");
+    EXPECT_EQ(listing(), (Names{"A.TXT", "COPY.TXT", "LATE.TXT", "NEW.TXT"}));
+}
+
 TEST_F(Cache, ADirectoryTooLargeToKeepIsStillRightEveryTime) {
     const int n = 1500;  // more names than one kept listing holds
     for (int i = 0; i < n; ++i) {

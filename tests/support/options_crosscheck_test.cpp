@@ -126,6 +126,12 @@ TEST_F(DosDir, AFileChangedBetweenLookupsIsReadAfresh) {
                                        : "V" + std::string(c.crt))
             << c.what;
     }
+    // Changed behind the program's back with nothing to tell it: seen at the next lookup.
+    write("OPT.MSG", "CRT {z}");
+    stamp((root / "OPT.MSG").string(), ++n);
+    EXPECT_EQ(outcome([] { return findOption("OPT.MSG", "CRT"); }), "Vz");
+    write("OPT.MSG", "CRT {x}");
+    stamp((root / "OPT.MSG").string(), ++n);
     // A child program that rewrites the file in place between two lookups.
     write("CHANGE.SH", "#!/bin/sh\nprintf 'CRT {y}' > OPT.MSG\n");
     ASSERT_EQ(chmod((root / "CHANGE.SH").c_str(), 0755), 0);
