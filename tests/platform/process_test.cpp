@@ -65,6 +65,45 @@ TEST(Process, ExitAndSignalsAreTraced) {
     }
 }
 
+// The report's text streams hold what is written until they are closed; every way out
+// writes it all: the end, a fatal stop's exit and a signal in the middle of the run.
+TEST(Process, EveryEndWritesWhatTheStreamsHold) {
+    e2e::TempTree t;
+    t.mkdir("c");
+    const std::string dir = (t / "c").string();
+    const std::string text(20000, 'x');  // more than one buffer's worth, and a rest
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+        int code;
+    };
+    const Case cases[] = {
+        {"exit", [] { plat::platformExit(0); }, 0},
+        {"fatal exit", [] { plat::platformExit(90); }, 90},
+        {"SIGTERM", [] { raise(SIGTERM); }, 143},
+        {"SIGINT", [] { raise(SIGINT); }, 130},
+    };
+    for (const Case& c : cases) {
+        int code = inChild(
+            [&] {
+                if (chdir(dir.c_str()) != 0) _exit(98);
+                plat::platformInit();
+                FILE* f = plat::dosOpen("OUT.TXT", "wt");
+                if (!f) _exit(97);
+                std::fputs("head\n", f);
+                std::fputs(text.c_str(), f);
+                std::fputs("\ntail", f);
+                // Still held, so that the end is what writes it.
+                if (platfix::slurp(std::filesystem::path(dir) / "OUT.TXT").find("tail") != std::string::npos)
+                    _exit(96);
+                c.end();
+            },
+            {{"VRLDIAG_DRIVE_C", dir}});
+        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_EQ(platfix::slurp(t / "c/OUT.TXT"), "head\r\n" + text + "\r\ntail") << c.what;
+    }
+}
+
 TEST(Process, SignalEndsTheRunningChildToo) {
     e2e::TempTree t;
     t.write("c/SLEEPER", "#!/bin/sh\necho $$ > pid.txt\nexec sleep 30\n");
