@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kMaxEntries = AddOnTable::kMaxEntries;
 constexpr std::size_t kMaxCommand = 45, kMaxDescription = 30, kMaxHelp = 44;
 constexpr int kMenuWidth = 36;
 
@@ -125,8 +124,8 @@ void readDescriptors(AddOnTable& table, DiagnosticMethod method) {
     if (tfscanBegin("*.tqd") > 0) {
         DescriptorNotes notes;
         for (TfscanStep step = tfscanNext(); step != kTfscanDone; step = tfscanNext()) {
-            if (table.accepted >= kMaxEntries) continue;  // the table is full: lines ignored
-            AddOnEntry& entry = table.entries[table.accepted];
+            if (table.accepted >= std::ssize(table.entries)) continue;  // the table is full: lines ignored
+            AddOnEntry& entry = table.entries[static_cast<std::size_t>(table.accepted)];
             if (step == kTfscanLine) {
                 examineLine(entry, notes, method);
             } else if (step == kTfscanFileEnded) {

@@ -19,8 +19,8 @@ constexpr uint16_t kSpace = 32, kEnter = 13, kF1 = 0x3B00, kF8 = 0x4200, kF9 = 0
 class MenuTest : public ScreenTest {
 protected:
     Selection selection;
-    AddOnTable addOns;
-    AddOnEntry* testEntries = addOns.entries;
+    AddOnEntry testEntries[AddOnTable::kMaxEntries] = {};
+    AddOnTable addOns{.entries = testEntries};
     std::unique_ptr<Menu> menu;
     const char** markedTexts = nullptr;
     const char** plainTexts = nullptr;
@@ -174,7 +174,7 @@ TEST_F(MenuTest, MarkAllSelectsEveryEntryEvenWithoutTools) {
     pendingKeys = {27};  // close the dialog F8 opens
     menuKey(kF8);
     EXPECT_EQ(anyAddOnSelected(), 1);
-    for (int e = 0; e < 16; ++e) EXPECT_EQ(addOns.entries[e].selected, 1) << e;
+    for (int e = 0; e < 16; ++e) EXPECT_EQ(testEntries[e].selected, 1) << e;
 }
 
 TEST_F(MenuTest, PortScanDialogCyclesItsChoices) {
