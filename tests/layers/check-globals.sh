@@ -19,7 +19,7 @@ defined() {
             awk -F'|' -v area="$area" '
                 { name = $1; cls = $3; sect = $7
                   gsub(/ /, "", name); gsub(/ /, "", cls); gsub(/[ \t]/, "", sect) }
-                cls !~ /^[BDGSV]$/ { next }
+                cls !~ /^[BDGSVu]$/ { next }
                 sect ~ /^\.data\.rel\.ro/ { next }
                 sect ~ /^\.(bss|data|sbss|sdata|tbss|tdata)(\.|$)/ || sect == "*COM*" { print name "|" area }'
     done | sort -u
