@@ -8,17 +8,13 @@
 
 #include "console/boxes.h"
 #include "console_fixture.h"
+#include "e2e_support.h"
 #include "platform/dosfs.h"
 #include "platform/trace.h"
 
 using namespace contest;
 
 namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 TEST_F(ConsoleTest, CursorShapesAndTheirHistory) {
     namespace fs = std::filesystem;
@@ -46,7 +42,7 @@ TEST_F(ConsoleTest, CursorShapesAndTheirHistory) {
         EXPECT_EQ(end, s.end);
     }
     plat::traceClose();
-    EXPECT_EQ(slurp(path), "cursor 1\ncursor 0\ncursor 2\ncursor 2\ncursor 2\ncursor 0\ncursor 1\ncursor 7\n");
+    EXPECT_EQ(e2e::readFile(path), "cursor 1\ncursor 0\ncursor 2\ncursor 2\ncursor 2\ncursor 0\ncursor 1\ncursor 7\n");
     fs::remove(path);
 }
 
@@ -188,7 +184,7 @@ TEST_F(ConsoleTest, ScreenDump) {
         const std::string err = ::testing::internal::GetCapturedStderr();
         if (d.written) {
             EXPECT_EQ(err, "");
-            EXPECT_EQ(slurp(d.path), std::string(reinterpret_cast<const char*>(cells()), 4000));
+            EXPECT_EQ(e2e::readFile(d.path), std::string(reinterpret_cast<const char*>(cells()), 4000));
         } else {
             EXPECT_EQ(err, "vrldiag: VRLDIAG_SCREEN_DUMP: cannot write " + d.path.string() + "\n");
         }
