@@ -212,6 +212,8 @@ bool wholeProcesses(const fs::path& dir) {
     for (int round = -1; round < kRounds; ++round) {  // round -1 warms the page cache
         for (Pair& p : pairs) {
             int a = 0, b = 0;
+            std::error_code ec;
+            fs::remove(image, ec);  // a new image each time, as a user makes one
             const Times te = timeProcess({VRLANSI_BIN, p.input.string(), image.string()}, a);
             const Times tp = timeProcess({VTERM_PEER_BIN, p.input.string()}, b);
             if (a != 0 || b != 0) {

@@ -104,7 +104,7 @@ void checkTable() {
     if (items.count != 6 + acceptedCount) broken("menu item count is not 6 + accepted", -1);
     if (tfscan.state != 0 || tfscan.file != nullptr) broken("scan left a file open", -1);
     for (int k = 0; k < 16; ++k) {
-        const AddOnEntry& e = table->entries[k];
+        const AddOnEntry& e = table->entries[static_cast<std::size_t>(k)];
         if (!terminated(e.commandLine, sizeof e.commandLine) ||
             !terminated(e.help1, sizeof e.help1) || !terminated(e.help2, sizeof e.help2) ||
             !terminated(e.help3, sizeof e.help3) ||
@@ -155,7 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     method = (size & 1) ? DiagnosticMethod::Auto : DiagnosticMethod::Manual;
-    table = new AddOnTable();
+    static AddOnEntry entries[AddOnTable::kMaxEntries];
+    for (AddOnEntry& e : entries) e = AddOnEntry{};
+    table = new AddOnTable{.entries = entries};
     readDescriptors(*table, method);
     checkTable();
     delete table;

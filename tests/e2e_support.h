@@ -91,9 +91,15 @@ struct TempTree {
     void mkdir(const std::string& rel) const { fs::create_directories(root / rel); }
 };
 
+// A whole file's bytes ("" when it cannot be read), in large reads: some are megabytes.
 inline std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
+    std::string out;
+    if (FILE* f = std::fopen(p.c_str(), "rb")) {
+        char buf[1 << 16];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
 }
 
 inline bool exists(const fs::path& p) { return fs::exists(p); }

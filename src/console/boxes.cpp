@@ -76,6 +76,8 @@ void setBoxOrigin(int16_t column, int16_t row) {
     boxOriginRow = row;
 }
 
+BoxOrigin boxOrigin() { return {boxOriginColumn, boxOriginRow}; }
+
 void printAt(int16_t x, int16_t y, const char* fmt, ...) {
     formatGuard();
     moveCursor(boxOriginColumn + x, boxOriginRow + y);

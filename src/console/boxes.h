@@ -2,7 +2,12 @@
 #pragma once
 #include <cstdint>
 
+// The corner that printAt counts from; other layers read it through boxOrigin.
 extern int16_t boxOriginColumn, boxOriginRow;
+struct BoxOrigin {
+    int16_t column, row;
+};
+BoxOrigin boxOrigin();
 
 void showBox(const uint8_t* image, int16_t srcLeft, int16_t srcTop, int16_t srcRight,
              int16_t srcBottom, int16_t dstLeft, int16_t dstTop);

@@ -97,6 +97,8 @@ void chooseColourMode(DisplayKind kind) {
         colourDisplay = kind == DisplayKind::Colour ? 1 : 0;
 }
 
+int16_t displayIsColour() { return colourDisplay; }
+
 int16_t detectColourMode() {
     setupGuard();
     colourDisplay = screenSegment() == 0xB000 ? 0 : 1;

@@ -4,7 +4,7 @@
 
 extern uint8_t* videoPointer;     // null before setupVideo and after releaseVideo
 extern char* formatBuffer;        // 8192 bytes, null likewise
-extern int16_t colourDisplay;     // 1 colour, 0 monochrome
+extern int16_t colourDisplay;     // 1 colour, 0 monochrome; other layers ask displayIsColour
 extern int16_t cursorShape;       // shape now in force
 extern int16_t shapeHistory[9];   // most recent first
 
@@ -17,6 +17,7 @@ void formatGuard();               // the same for formatted output, when formatB
 enum class DisplayKind { Detect, Colour, Mono };
 void chooseColourMode(DisplayKind kind);
 int16_t detectColourMode();
+int16_t displayIsColour();  // 1 colour, 0 monochrome: the mode chosen last
 uint16_t screenSegment();
 // Cursor shapes by their traced numbers ("cursor N"); others show the normal cursor.
 enum CursorShape : int16_t { kCursorHidden = 0, kCursorNormal = 1, kCursorHalfBlock = 2 };

@@ -27,5 +27,10 @@ struct RunContext {
     void checkEscape();
 };
 
+// Start-up's two tables, in this order: the channel-group record table, then the add-on
+// entry table, each zero-filled from the allocator (memory exhaustion takes the
+// out-of-memory stop). They live until the program ends; nothing gives them back.
+void createRunTables(RunContext& c);
+
 // 1 when a key is waiting and it is Esc (the key is read either way), else 0.
 int escapePressed();

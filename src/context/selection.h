@@ -2,6 +2,7 @@
 // menu changes them) and the add-on tools with their menu texts and selection.
 #pragma once
 #include <cstdint>
+#include <span>
 
 // Port scan methods, in the order of the menu's dialog.
 enum class PortScan { Standard, InSetup, All };
@@ -20,7 +21,7 @@ struct AddOnEntry {
 
 struct AddOnTable {
     static constexpr int kMaxEntries = 16;
-    AddOnEntry entries[kMaxEntries] = {};
+    std::span<AddOnEntry> entries;  // the add-on entry table: kMaxEntries entries
     int16_t accepted = 0;  // entries 0 to accepted - 1 hold the accepted descriptors
 
     bool anySelected() const {

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kMaxEntries = AddOnTable::kMaxEntries;
 constexpr std::size_t kMaxCommand = 45, kMaxDescription = 30, kMaxHelp = 44;
 constexpr int kMenuWidth = 36;
 
@@ -35,27 +34,27 @@ void examineLine(AddOnEntry& entry, DescriptorNotes& notes, DiagnosticMethod met
         if (method == DiagnosticMethod::Auto) entry.selected = 1;
     }
     if (tfscanKey("Filename:")) {
-        if (std::strlen(tfscan.value) > kMaxCommand) {
+        if (std::strlen(tfscanValue()) > kMaxCommand) {
             notes.invalid = true;
         } else {
-            copyPadded(entry.commandLine, tfscan.value, sizeof entry.commandLine);
+            copyPadded(entry.commandLine, tfscanValue(), sizeof entry.commandLine);
             notes.commandSeen = true;
         }
     }
     if (tfscanKey("Description:")) {
-        if (std::strlen(tfscan.value) > kMaxDescription) {
+        if (std::strlen(tfscanValue()) > kMaxDescription) {
             notes.invalid = true;
         } else {
             notes.descriptionSeen = true;
-            buildMenuText(tfscan.value, 0, entry.plainText);
-            buildMenuText(tfscan.value, 1, entry.markedText);
+            buildMenuText(tfscanValue(), 0, entry.plainText);
+            buildMenuText(tfscanValue(), 1, entry.markedText);
         }
     }
     static const char* const helpKeys[3] = {"1:", "2:", "3:"};
     char* helpLines[3] = {entry.help1, entry.help2, entry.help3};
     for (int h = 0; h < 3; ++h) {
-        if (tfscanKey(helpKeys[h]) && std::strlen(tfscan.value) <= kMaxHelp) {
-            centreHelpLine(tfscan.value, helpLines[h]);
+        if (tfscanKey(helpKeys[h]) && std::strlen(tfscanValue()) <= kMaxHelp) {
+            centreHelpLine(tfscanValue(), helpLines[h]);
             entry.hasHelp = 1;
         }
     }
@@ -125,8 +124,8 @@ void readDescriptors(AddOnTable& table, DiagnosticMethod method) {
     if (tfscanBegin("*.tqd") > 0) {
         DescriptorNotes notes;
         for (TfscanStep step = tfscanNext(); step != kTfscanDone; step = tfscanNext()) {
-            if (table.accepted >= kMaxEntries) continue;  // the table is full: lines ignored
-            AddOnEntry& entry = table.entries[table.accepted];
+            if (table.accepted >= std::ssize(table.entries)) continue;  // the table is full: lines ignored
+            AddOnEntry& entry = table.entries[static_cast<std::size_t>(table.accepted)];
             if (step == kTfscanLine) {
                 examineLine(entry, notes, method);
             } else if (step == kTfscanFileEnded) {

@@ -41,6 +41,13 @@ void detectInstallation(Installation& installation) {
     copyBounded(installation.serverConfigFile, files.configFile, sizeof installation.serverConfigFile);
 }
 
+// What start-up clears before the descriptors are read; the tables come zero-filled, so
+// this changes nothing unless they are made some other way.
+void clearRunTables(RunContext& context) {
+    for (AddOnEntry& e : context.addOns.entries) e.selected = e.runWithoutPrompt = e.hasHelp = 0;
+    for (ChannelGroup& g : context.hardware.groups) g.unprobed = 0;
+}
+
 }  // namespace
 
 DisplayKind crtDisplayKind(const char* crt) {
@@ -50,10 +57,12 @@ DisplayKind crtDisplayKind(const char* crt) {
 
 void programMain() {
     setupVideo();
-    // The run's context lives until the program ends; its tables start zero-filled.
+    // The run's context lives until the program ends, and so do its tables.
     static RunContext context;
     context.method = builtMethod;
+    createRunTables(context);
     detectInstallation(context.installation);
+    clearRunTables(context);
     readDescriptors(context.addOns, context.method);
     setCursorShape(kCursorHidden);
     // Every kind keeps its display setting in the servers' option file.

@@ -125,10 +125,11 @@ void catastropheLog(int blink, const char* text) {
     if (!text) text = "(null)";
     static uint8_t image[kBoxHeight * kColumns * 2];
     buildErrorBox(image);
+    const bool colour = displayIsColour() != 0;
     for (int r = 0; r < kBoxHeight; ++r)
         for (int c = 0; c < kBoxWidth; ++c) {
             uint8_t& a = image[(r * kColumns + c) * 2 + 1];
-            if (!colourDisplay) a = static_cast<uint8_t>((a & 0x80) | 0x0F);
+            if (!colour) a = static_cast<uint8_t>((a & 0x80) | 0x0F);
             if (!blink) a &= 0x7F;
         }
     showBox(image, 0, 0, kBoxWidth - 1, kBoxHeight - 1, 7, 8);

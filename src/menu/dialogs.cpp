@@ -92,8 +92,8 @@ void sectionHelp(int16_t item) {
 
 void addOnHelp(const AddOnTable& addOns, int16_t entry) {
     openHelpBox();
-    if (entry >= 0 && entry < AddOnTable::kMaxEntries && addOns.entries[entry].hasHelp) {
-        const AddOnEntry& e = addOns.entries[entry];
+    if (entry >= 0 && entry < std::ssize(addOns.entries) && addOns.entries[static_cast<std::size_t>(entry)].hasHelp) {
+        const AddOnEntry& e = addOns.entries[static_cast<std::size_t>(entry)];
         // The fields are bounded copies; the precision keeps a read inside each field.
         printAt(1, 1, "%.*s", static_cast<int>(sizeof e.help1), e.help1);
         printAt(1, 2, "%.*s", static_cast<int>(sizeof e.help2), e.help2);

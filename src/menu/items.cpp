@@ -36,8 +36,9 @@ MenuItems::MenuItems(const Selection& selection, const AddOnTable& addOns) {
     }
     int accepted = addOns.accepted < 0 ? 0 : addOns.accepted > AddOnTable::kMaxEntries ? AddOnTable::kMaxEntries : addOns.accepted;
     for (int k = 0; k < accepted; ++k) {
-        marked[sections + k] = addOns.entries[k].markedText;
-        plain[sections + k] = current[sections + k] = addOns.entries[k].plainText;
+        const AddOnEntry& entry = addOns.entries[static_cast<std::size_t>(k)];
+        marked[sections + k] = entry.markedText;
+        plain[sections + k] = current[sections + k] = entry.plainText;
     }
     count = static_cast<int16_t>(sections + accepted);
 }

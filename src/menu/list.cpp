@@ -93,8 +93,9 @@ void listSetUp(int16_t count, const char** items, int16_t left, int16_t top, int
     s.typed[0] = '\0';
     s.items = items;
     s.count = count;
-    s.left = static_cast<int16_t>(left + boxOriginColumn);
-    s.topRow = static_cast<int16_t>(top + boxOriginRow);
+    const BoxOrigin origin = boxOrigin();
+    s.left = static_cast<int16_t>(left + origin.column);
+    s.topRow = static_cast<int16_t>(top + origin.row);
     s.current = s.top = 0;
     s.rows = static_cast<int16_t>(bottom - top + 1);
     s.width = static_cast<int16_t>(right - left + 1);

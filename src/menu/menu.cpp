@@ -63,7 +63,7 @@ void markAll(Menu& menu, int16_t flag) {
     for (int i = 0; i < MenuItems::kSlots; ++i) items.current[i] = flag ? items.marked[i] : items.plain[i];
     // Mark all sets the selected flag of every one of the 16 entries, used or not; an
     // unused entry has no program file, so running the tools skips it.
-    for (int e = 0; e < kEntries; ++e) menu.addOns.entries[e].selected = flag;
+    for (AddOnEntry& e : menu.addOns.entries) e.selected = flag;
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ void toggleItem(Menu& menu, int16_t item) {
     const AddOnTable& table = menu.addOns;
     int accepted = table.accepted < 0 ? 0 : table.accepted > kEntries ? kEntries : table.accepted;
     if (item < items.sections || item >= items.sections + accepted) return;
-    AddOnEntry& entry = menu.addOns.entries[item - items.sections];
+    AddOnEntry& entry = menu.addOns.entries[static_cast<std::size_t>(item - items.sections)];
     if (entry.selected) {
         items.current[item] = items.plain[item];
         entry.selected = 0;

@@ -226,6 +226,8 @@ FILE* dosOpen(const char* dosPath, const char* mode) {
         errno = ENOENT;
         return nullptr;
     }
+    // A file opened again, for reading or writing, holds all that was written to it.
+    flushTextStreams();
     char hostMode[4] = {kind, 0, 0, 0};
     if (plus) hostMode[1] = '+';
     int flags = plus ? O_RDWR : (kind == 'r' ? O_RDONLY : O_WRONLY);

@@ -34,7 +34,7 @@ void startAndNumber(const Setup& s, int n) {
 
 void serialBlock(const Setup& s, int n, const char* heading) {
     s.report.print(heading, n);
-    ChannelGroup& rec = s.hardware.groups[s.hardware.groupCount];
+    ChannelGroup& rec = s.hardware.groups[static_cast<std::size_t>(s.hardware.groupCount)];
     rec.group = static_cast<int16_t>(n);
     valueLine(s, "              Start: %s\n", "START", n);
     const char* number = groupOption(s, "NUMBR", n);

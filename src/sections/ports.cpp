@@ -98,8 +98,8 @@ void writeSetupPorts(Report& report, const Installation& installation, const Har
     report.print("\n\nPorts defined in hardware setup\n");
     report.print("-------------------------------\n");
     if (notApplicableOnNt(report, installation)) return;
-    for (int i = 0; i < hardware.groupCount && i < HardwareFacts::kMaxGroups; ++i) {
-        const ChannelGroup& rec = hardware.groups[i];
+    for (int i = 0; i < hardware.groupCount && i < std::ssize(hardware.groups); ++i) {
+        const ChannelGroup& rec = hardware.groups[static_cast<std::size_t>(i)];
         if (rec.unprobed != 0) continue;
         report.print("\n\nChannel group %d\n---------------\n", static_cast<int>(rec.group));
         for (int c = 0; c < rec.channels; ++c) {

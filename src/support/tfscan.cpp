@@ -75,3 +75,5 @@ int tfscanKey(const char* key) {
     tfscan.value = skipSpaces(tfscan.line + std::strlen(key));
     return *tfscan.value != '\0' ? 1 : 0;
 }
+
+const char* tfscanValue() { return tfscan.value; }

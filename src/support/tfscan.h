@@ -20,8 +20,10 @@ struct TfscanState {
     char* value;   // set by tfscanKey
     int state;     // a TfscanStep
 };
+// The scan in progress: support's own; other layers use the functions below.
 extern TfscanState tfscan;
 
 int tfscanBegin(const char* pattern);  // number of matching files
 TfscanStep tfscanNext();               // the new state: done, next file, line or file ended
 int tfscanKey(const char* key);        // 1 when the line starts with key and a value follows
+const char* tfscanValue();             // the value tfscanKey found last (null before)

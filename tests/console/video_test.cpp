@@ -8,17 +8,13 @@
 
 #include "console/boxes.h"
 #include "console_fixture.h"
+#include "e2e_support.h"
 #include "platform/dosfs.h"
 #include "platform/trace.h"
 
 using namespace contest;
 
 namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 TEST_F(ConsoleTest, CursorShapesAndTheirHistory) {
     namespace fs = std::filesystem;
@@ -46,7 +42,7 @@ TEST_F(ConsoleTest, CursorShapesAndTheirHistory) {
         EXPECT_EQ(end, s.end);
     }
     plat::traceClose();
-    EXPECT_EQ(slurp(path), "cursor 1\ncursor 0\ncursor 2\ncursor 2\ncursor 2\ncursor 0\ncursor 1\ncursor 7\n");
+    EXPECT_EQ(e2e::readFile(path), "cursor 1\ncursor 0\ncursor 2\ncursor 2\ncursor 2\ncursor 0\ncursor 1\ncursor 7\n");
     fs::remove(path);
 }
 
@@ -143,10 +139,10 @@ TEST_F(ConsoleTest, CopiesPastTheEndAreClipped) {
         int copied;
     };
     const std::vector<Copy> copies = {
-        {"inside", 3990, 10, 10},
-        {"past the end", 3990, 100, 10},
-        {"offset past the end", 4000, 5, 0},
-        {"huge", 65535, 65535, 0},
+        {.name = "inside", .offset = 3990, .count = 10, .copied = 10},
+        {.name = "past the end", .offset = 3990, .count = 100, .copied = 10},
+        {.name = "offset past the end", .offset = 4000, .count = 5, .copied = 0},
+        {.name = "huge", .offset = 65535, .count = 65535, .copied = 0},
     };
     for (const Copy& c : copies) {
         SCOPED_TRACE(c.name);
@@ -188,7 +184,7 @@ TEST_F(ConsoleTest, ScreenDump) {
         const std::string err = ::testing::internal::GetCapturedStderr();
         if (d.written) {
             EXPECT_EQ(err, "");
-            EXPECT_EQ(slurp(d.path), std::string(reinterpret_cast<const char*>(cells()), 4000));
+            EXPECT_EQ(e2e::readFile(d.path), std::string(reinterpret_cast<const char*>(cells()), 4000));
         } else {
             EXPECT_EQ(err, "vrldiag: VRLDIAG_SCREEN_DUMP: cannot write " + d.path.string() + "\n");
         }

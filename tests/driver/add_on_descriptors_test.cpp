@@ -107,8 +107,8 @@ TEST_F(Descriptors, EntriesAndMenuItems) {
         for (const auto& [n, b] : c.files) t.write(n, b);
         ASSERT_EQ(chdir(t.root.c_str()), 0);
         plat::initDrives();
-        AddOnTable addOns;
-        const AddOnEntry* table = addOns.entries;
+        AddOnEntry table[AddOnTable::kMaxEntries] = {};
+        AddOnTable addOns{.entries = table};
         readDescriptors(addOns, DiagnosticMethod::Auto);
         ASSERT_EQ(addOns.accepted, c.accepted);
         const Selection selection;

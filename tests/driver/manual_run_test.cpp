@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/video.h"
+#include "context/run_tables.h"
 #include "driver/run.h"
 #include "e2e_support.h"
 #include "platform/dosfs.h"
@@ -80,7 +81,9 @@ TEST(ManualRun, ChosenSectionsEndOnTheLastProgressRow) {
     setupVideo();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        RunTables tables;
         RunContext context;
+        tables.lendTo(context);
         context.method = DiagnosticMethod::Manual;
         Installation& inst = context.installation;
         inst.kind = InstallationKind::DosServer;

@@ -19,8 +19,8 @@ constexpr uint16_t kSpace = 32, kEnter = 13, kF1 = 0x3B00, kF8 = 0x4200, kF9 = 0
 class MenuTest : public ScreenTest {
 protected:
     Selection selection;
-    AddOnTable addOns;
-    AddOnEntry* testEntries = addOns.entries;
+    AddOnEntry testEntries[AddOnTable::kMaxEntries] = {};
+    AddOnTable addOns{.entries = testEntries};
     std::unique_ptr<Menu> menu;
     const char** markedTexts = nullptr;
     const char** plainTexts = nullptr;
@@ -71,8 +71,8 @@ TEST_F(MenuTest, BuiltInTextsAtLoad) {
 }
 
 TEST_F(MenuTest, ListSitsInTheMenuAtWindowOriginOneThree) {
-    EXPECT_EQ(boxOriginColumn, 1);
-    EXPECT_EQ(boxOriginRow, 3);
+    EXPECT_EQ(boxOrigin().column, 1);
+    EXPECT_EQ(boxOrigin().row, 3);
     EXPECT_EQ(listState.count, 6);
     EXPECT_EQ(listState.width, 36);
     EXPECT_EQ(listState.rows, 6);
@@ -111,9 +111,9 @@ TEST_F(MenuTest, MarkingPortDiagnosticOpensTheDialogUnmarkingDoesNot) {
     EXPECT_EQ(selection.portScan[2], 0);
     // The closed dialog stays on the screen; the next list key redraws only the list rows.
     EXPECT_EQ(text(32, 7, 16), "Port Scan Method");
-    EXPECT_EQ(boxOriginColumn, 20);
+    EXPECT_EQ(boxOrigin().column, 20);
     menuKey(kDown);
-    EXPECT_EQ(boxOriginColumn, 1);
+    EXPECT_EQ(boxOrigin().column, 1);
     EXPECT_EQ(text(listState.left, listState.topRow + 2, 36), std::string(markedTexts[2]));
     EXPECT_EQ(attr(listState.left, listState.topRow + 1), 0x70);
     EXPECT_EQ(text(29, 13, 22), "    ports in setup    ");
@@ -174,7 +174,7 @@ TEST_F(MenuTest, MarkAllSelectsEveryEntryEvenWithoutTools) {
     pendingKeys = {27};  // close the dialog F8 opens
     menuKey(kF8);
     EXPECT_EQ(anyAddOnSelected(), 1);
-    for (int e = 0; e < 16; ++e) EXPECT_EQ(addOns.entries[e].selected, 1) << e;
+    for (int e = 0; e < 16; ++e) EXPECT_EQ(testEntries[e].selected, 1) << e;
 }
 
 TEST_F(MenuTest, PortScanDialogCyclesItsChoices) {
@@ -236,8 +236,8 @@ TEST_F(MenuTest, SectionHelpShowsThreeLinesAndWaitsForAKey) {
     EXPECT_EQ(text(17, 9, 47), std::string(47, ' '));  // plain box, columns 17 to 63
     EXPECT_EQ(text(16, 9, 1), ".");
     EXPECT_EQ(text(64, 9, 1), ".");
-    EXPECT_EQ(boxOriginColumn, 18);
-    EXPECT_EQ(boxOriginRow, 10);
+    EXPECT_EQ(boxOrigin().column, 18);
+    EXPECT_EQ(boxOrigin().row, 10);
 }
 
 TEST_F(MenuTest, AddOnHelpShowsTheDescriptorLines) {
@@ -260,8 +260,8 @@ TEST_F(MenuTest, HelpKeyGoesBackToTheMenu) {
     pendingKeys = {'k'};
     menuKey(kF1);
     EXPECT_TRUE(pendingKeys.empty());
-    EXPECT_EQ(boxOriginColumn, 1);
-    EXPECT_EQ(boxOriginRow, 3);
+    EXPECT_EQ(boxOrigin().column, 1);
+    EXPECT_EQ(boxOrigin().row, 3);
     // The closed box stays; a list key then redraws only the list rows.
     EXPECT_EQ(text(19, 11, 42), "     System information: system name,     ");
     menuKey(kDown);

@@ -74,7 +74,7 @@ TEST_F(Cache, TheProgramsOwnChangesAreSeenAtOnce) {
         for (const std::string& n : s.after) EXPECT_TRUE(resolves(n.c_str())) << s.what << " " << n;
     }
     EXPECT_FALSE(resolves("OLD.TXT"));
-    EXPECT_EQ(platfix::slurp(tree / "c/inst/CHILD.TXT"), "child\n");
+    EXPECT_EQ(e2e::readFile(tree / "c/inst/CHILD.TXT"), "child\n");
 }
 
 TEST_F(Cache, ChangesBehindItsBackAreSeen) {
@@ -203,10 +203,10 @@ TEST_F(Cache, CopyIsByteExactWhereTheKernelCannotCopy) {
     EXPECT_EQ(plat::dosSystem("copy /b D:\\SRC.BIN COPY.BIN > nul"), 0);
     EXPECT_EQ(plat::dosSystem("copy /b A.TXT D:\\ > nul"), 0);
     EXPECT_EQ(plat::dosSystem("copy /b COPY.BIN nul > msg.txt"), 0);
-    EXPECT_EQ(platfix::slurp(tree / "c/inst/R.TXT"), "r" + data);
-    EXPECT_EQ(platfix::slurp(tree / "c/inst/COPY.BIN"), data);
-    EXPECT_EQ(platfix::slurp(tmpl + "/A.TXT"), "a");
-    EXPECT_EQ(platfix::slurp(tree / "c/inst/msg.txt"), "        1 file(s) copied\r\n");
+    EXPECT_EQ(e2e::readFile(tree / "c/inst/R.TXT"), "r" + data);
+    EXPECT_EQ(e2e::readFile(tree / "c/inst/COPY.BIN"), data);
+    EXPECT_EQ(e2e::readFile(tmpl + "/A.TXT"), "a");
+    EXPECT_EQ(e2e::readFile(tree / "c/inst/msg.txt"), "        1 file(s) copied\r\n");
 }
 
 }  // namespace

@@ -107,22 +107,22 @@ TEST_F(InProcess, ProgramFoundAlongPathIsNamedByItsPath) {
         std::string autoexec;  // after the C: mount; @T@ stands for the tree
     };
     const std::vector<PathCase> cases = {
-        {"on a drive", "c/TOOLS/TOOL.COM", "TOOL /Q > OUT.TXT",
-         "C:\ncd \\\nC:\\TOOLS\\TOOL.COM /Q > OUT.TXT\nexit\n"},
-        {"host names in lower case", "c/util/sub/tool.exe", " tool 100%",
-         "C:\ncd \\\n C:\\UTIL\\SUB\\TOOL.EXE 100%%\nexit\n"},
-        {"under no drive", "host bin/TOOL.BAT", "TOOL.BAT",
-         "mount D \"@T@/host bin\"\nC:\ncd \\\ncall D:\\TOOL.BAT\nexit\n"},
-        {"a '%' of its path kept", "c/100%/TOOL.COM", "TOOL",
-         "C:\ncd \\\nC:\\100%%\\TOOL.COM\nexit\n"},
-        {"a batch file here is called", "c/TOOLS.bat", "tools x",
-         "C:\ncd \\\ncall tools x\nexit\n"},
-        {"under a name DOS cannot give", "c/long-directory/TOOL.COM", "TOOL",
-         "mount D \"@T@/c/long-directory\"\nC:\ncd \\\nD:\\TOOL.COM\nexit\n"},
-        {"in the current directory: as written", "c/TOOL.COM", "TOOL /Q",
-         "C:\ncd \\\nTOOL /Q\nexit\n"},
-        {"named with its path: as written", "c/TOOLS/TOOL.COM", "C:\\TOOLS\\TOOL /Q",
-         "C:\ncd \\\nC:\\TOOLS\\TOOL /Q\nexit\n"},
+        {.label = "on a drive", .program = "c/TOOLS/TOOL.COM", .line = "TOOL /Q > OUT.TXT",
+         .autoexec = "C:\ncd \\\nC:\\TOOLS\\TOOL.COM /Q > OUT.TXT\nexit\n"},
+        {.label = "host names in lower case", .program = "c/util/sub/tool.exe", .line = " tool 100%",
+         .autoexec = "C:\ncd \\\n C:\\UTIL\\SUB\\TOOL.EXE 100%%\nexit\n"},
+        {.label = "under no drive", .program = "host bin/TOOL.BAT", .line = "TOOL.BAT",
+         .autoexec = "mount D \"@T@/host bin\"\nC:\ncd \\\ncall D:\\TOOL.BAT\nexit\n"},
+        {.label = "a '%' of its path kept", .program = "c/100%/TOOL.COM", .line = "TOOL",
+         .autoexec = "C:\ncd \\\nC:\\100%%\\TOOL.COM\nexit\n"},
+        {.label = "a batch file here is called", .program = "c/TOOLS.bat", .line = "tools x",
+         .autoexec = "C:\ncd \\\ncall tools x\nexit\n"},
+        {.label = "under a name DOS cannot give", .program = "c/long-directory/TOOL.COM", .line = "TOOL",
+         .autoexec = "mount D \"@T@/c/long-directory\"\nC:\ncd \\\nD:\\TOOL.COM\nexit\n"},
+        {.label = "in the current directory: as written", .program = "c/TOOL.COM", .line = "TOOL /Q",
+         .autoexec = "C:\ncd \\\nTOOL /Q\nexit\n"},
+        {.label = "named with its path: as written", .program = "c/TOOLS/TOOL.COM", .line = "C:\\TOOLS\\TOOL /Q",
+         .autoexec = "C:\ncd \\\nC:\\TOOLS\\TOOL /Q\nexit\n"},
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.label);

@@ -124,21 +124,14 @@ bool dosboxStarts(const e2e::TempTree& t) {
     t.mkdir("probe/home");
     t.write("probe/home/p.conf", "[autoexec]\nmount C \"" + (t / "probe").string() +
                                      "\"\nC:\necho ok > OK.TXT\nexit\n");
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir((t / "probe/home").c_str()) != 0) _exit(127);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("HOME", (t / "probe/home").c_str(), 1);
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        execlp("timeout", "timeout", "20", "dosbox", "-conf", "p.conf", "-noconsole", nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    e2e::Run r;
+    r.program = "timeout";
+    r.args = {"20", "dosbox", "-conf", "p.conf", "-noconsole"};
+    r.cwd = t / "probe/home";
+    r.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"},
+             {"HOME", (t / "probe/home").string()}};
+    r.timeoutSeconds = 30;
+    e2e::run(r);
     return e2e::exists(t / "probe/OK.TXT");
 }
 
@@ -154,9 +147,13 @@ TEST(Emulator, RealDosboxRunsAComProgram) {
                  "mov dx, msg\nmov ah, 09h\nint 21h\n"
                  "mov ax, 4C00h\nint 21h\n"
                  "msg db 'Hello from DOS', 13, 10, '$'\n");
-    std::string cmd = "nasm -f bin -o '" + (tree.install() / "HELLO.COM").string() + "' '" +
-                      (tree.t / "hello.asm").string() + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    e2e::Run nasm;
+    nasm.program = "nasm";
+    nasm.args = {"-f", "bin", "-o", (tree.install() / "HELLO.COM").string(),
+                 (tree.t / "hello.asm").string()};
+    nasm.cwd = tree.t.root;
+    const e2e::Result assembled = e2e::run(nasm);
+    ASSERT_EQ(assembled.exitCode, 0) << assembled.err;
     tree.here("HELLO.TQD", "Filename: HELLO.COM > HELLO.OUT\r\nDescription: Hello\r\nNopro yes\r\n");
     tree.env["VRLDIAG_DOSBOX"] = "dosbox";
     Outcome o = tree.run();

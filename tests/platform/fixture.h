@@ -19,17 +19,6 @@ inline std::string realOf(const std::filesystem::path& p) {
     return realpath(p.c_str(), buf) ? std::string(buf) : p.string();
 }
 
-// A whole file at once (e2e::readFile goes byte by byte, slow for big files).
-inline std::string slurp(const std::filesystem::path& p) {
-    std::string out;
-    if (FILE* f = std::fopen(p.c_str(), "rb")) {
-        char buf[1 << 16];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-        std::fclose(f);
-    }
-    return out;
-}
-
 struct Machine : testing::Test {
     e2e::TempTree tree;
     std::string oldCwd;

@@ -57,7 +57,7 @@ struct Interp : Machine {
         tree.mkdir("c/other");
         boot();
     }
-    std::string file(const std::string& rel) const { return platfix::slurp(tree / rel); }
+    std::string file(const std::string& rel) const { return e2e::readFile(tree / rel); }
     int run(const std::string& line) { return plat::dosSystem(line.c_str()); }
 };
 

@@ -65,6 +65,45 @@ TEST(Process, ExitAndSignalsAreTraced) {
     }
 }
 
+// The report's text streams hold what is written until they are closed; every way out
+// writes it all: the end, a fatal stop's exit and a signal in the middle of the run.
+TEST(Process, EveryEndWritesWhatTheStreamsHold) {
+    e2e::TempTree t;
+    t.mkdir("c");
+    const std::string dir = (t / "c").string();
+    const std::string text(20000, 'x');  // more than one buffer's worth, and a rest
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+        int code;
+    };
+    const Case cases[] = {
+        {"exit", [] { plat::platformExit(0); }, 0},
+        {"fatal exit", [] { plat::platformExit(90); }, 90},
+        {"SIGTERM", [] { raise(SIGTERM); }, 143},
+        {"SIGINT", [] { raise(SIGINT); }, 130},
+    };
+    for (const Case& c : cases) {
+        int code = inChild(
+            [&] {
+                if (chdir(dir.c_str()) != 0) _exit(98);
+                plat::platformInit();
+                FILE* f = plat::dosOpen("OUT.TXT", "wt");
+                if (!f) _exit(97);
+                std::fputs("head\n", f);
+                std::fputs(text.c_str(), f);
+                std::fputs("\ntail", f);
+                // Still held, so that the end is what writes it.
+                if (e2e::readFile(std::filesystem::path(dir) / "OUT.TXT").find("tail") != std::string::npos)
+                    _exit(96);
+                c.end();
+            },
+            {{"VRLDIAG_DRIVE_C", dir}});
+        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_EQ(e2e::readFile(t / "c/OUT.TXT"), "head\r\n" + text + "\r\ntail") << c.what;
+    }
+}
+
 TEST(Process, SignalEndsTheRunningChildToo) {
     e2e::TempTree t;
     t.write("c/SLEEPER", "#!/bin/sh\necho $$ > pid.txt\nexec sleep 30\n");
@@ -86,12 +125,12 @@ TEST(Process, SignalEndsTheRunningChildToo) {
         },
         {{"VRLDIAG_DRIVE_C", dir}});
     EXPECT_EQ(code, 143);
-    std::string pidText = platfix::slurp(t / "c/pid.txt");
+    std::string pidText = e2e::readFile(t / "c/pid.txt");
     ASSERT_FALSE(pidText.empty());
     pid_t sleeper = static_cast<pid_t>(std::stol(pidText));
     bool gone = false;
     for (int i = 0; i < 400 && !gone; ++i) {
-        std::string stat = platfix::slurp("/proc/" + std::to_string(sleeper) + "/stat");
+        std::string stat = e2e::readFile("/proc/" + std::to_string(sleeper) + "/stat");
         std::size_t paren = stat.rfind(')');
         gone = kill(sleeper, 0) != 0 || (paren != std::string::npos && stat.compare(paren, 3, ") Z") == 0);
         if (!gone) usleep(5000);
@@ -156,7 +195,7 @@ TEST(Process, StandardOutputOnABrokenPipe) {
     std::vector<std::string> lines = e2e::traceLines(trace);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "exit 0");
-    std::string sigs = platfix::slurp(t / "c/sigs.txt");
+    std::string sigs = e2e::readFile(t / "c/sigs.txt");
     ASSERT_EQ(sigs.rfind("SigIgn:", 0), 0u) << sigs;
     unsigned long long ignored = std::stoull(sigs.substr(7), nullptr, 16);
     EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << sigs;
@@ -318,8 +357,8 @@ TEST(Process, AHostChildHasTheTerminalAndGivesItBack) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(platfix::slurp(tree / "c/inst/ANSWER.TXT"), "got hello\n");
-    EXPECT_EQ(platfix::slurp(tree / "c/inst/MSG.TXT"), "Bad command or file name\r\n");
+    EXPECT_EQ(e2e::readFile(tree / "c/inst/ANSWER.TXT"), "got hello\n");
+    EXPECT_EQ(e2e::readFile(tree / "c/inst/MSG.TXT"), "Bad command or file name\r\n");
     close(master);
 }
 

@@ -90,14 +90,14 @@ struct MemCase {
 
 TEST(DosConfiguration, MemOutputFromTheLastExistingDirectory) {
     const std::vector<MemCase> cases = {
-        {"none of the directories", {}, {}, ""},
-        {"DOS only", {"DOS"}, {"DOS"}, "DOS"},
-        {"DOS and WINDOWS\\COMMAND both with MEM", {"DOS", "WINDOWS/COMMAND"},
-         {"DOS", "WINDOWS/COMMAND"}, "WINDOWS/COMMAND"},
-        {"no MEM.EXE in the winner", {"DOS", "WINDOWS/COMMAND"}, {"DOS"}, ""},
-        {"WINNT35 and WINNT", {"WINNT35/SYSTEM32", "WINNT/SYSTEM32"},
-         {"WINNT35/SYSTEM32", "WINNT/SYSTEM32"}, "WINNT/SYSTEM32"},
-        {"lower-case host directory", {"dos"}, {"dos"}, "dos"},
+        {.label = "none of the directories", .dirs = {}, .withMem = {}, .winner = ""},
+        {.label = "DOS only", .dirs = {"DOS"}, .withMem = {"DOS"}, .winner = "DOS"},
+        {.label = "DOS and WINDOWS\\COMMAND both with MEM", .dirs = {"DOS", "WINDOWS/COMMAND"},
+         .withMem = {"DOS", "WINDOWS/COMMAND"}, .winner = "WINDOWS/COMMAND"},
+        {.label = "no MEM.EXE in the winner", .dirs = {"DOS", "WINDOWS/COMMAND"}, .withMem = {"DOS"}, .winner = ""},
+        {.label = "WINNT35 and WINNT", .dirs = {"WINNT35/SYSTEM32", "WINNT/SYSTEM32"},
+         .withMem = {"WINNT35/SYSTEM32", "WINNT/SYSTEM32"}, .winner = "WINNT/SYSTEM32"},
+        {.label = "lower-case host directory", .dirs = {"dos"}, .withMem = {"dos"}, .winner = "dos"},
     };
     for (const MemCase& c : cases) {
         SCOPED_TRACE(c.label);

@@ -16,17 +16,17 @@ struct DuplicateCase {
 
 TEST(DuplicateModules, PairsInDirectoryOrder) {
     const std::vector<DuplicateCase> cases = {
-        {"one pair among others", {"FORUM.MDF", "FORUM.DMD", "GAMES.MDF"}, {},
-         "\nBoth .MDF and .DMD are present for: FORUM"
+        {.label = "one pair among others", .files = {"FORUM.MDF", "FORUM.DMD", "GAMES.MDF"}, .hidden = {},
+         .expected = "\nBoth .MDF and .DMD are present for: FORUM"
          "\n\nNOTE: We recommended you delete the duplicate .DMD(s) or .MDF(s)"},
-        {"no module file", {}, {}, "\nNo duplicates found."},
-        {"no pair", {"FORUM.MDF", "GAMES.DMD", "FORUMX.DMD"}, {}, "\nNo duplicates found."},
-        {"two pairs by the order of the .MDF names, any case",
-         {"zeta.mdf", "ALPHA.DMD", "ZETA.DMD", "Alpha.Mdf", "MID.DMD"}, {},
-         "\nBoth .MDF and .DMD are present for: ALPHA\nBoth .MDF and .DMD are present for: ZETA"
+        {.label = "no module file", .files = {}, .hidden = {}, .expected = "\nNo duplicates found."},
+        {.label = "no pair", .files = {"FORUM.MDF", "GAMES.DMD", "FORUMX.DMD"}, .hidden = {}, .expected = "\nNo duplicates found."},
+        {.label = "two pairs by the order of the .MDF names, any case",
+         .files = {"zeta.mdf", "ALPHA.DMD", "ZETA.DMD", "Alpha.Mdf", "MID.DMD"}, .hidden = {},
+         .expected = "\nBoth .MDF and .DMD are present for: ALPHA\nBoth .MDF and .DMD are present for: ZETA"
          "\n\nNOTE: We recommended you delete the duplicate .DMD(s) or .MDF(s)"},
-        {"a hidden .DMD is not seen", {"FORUM.MDF", "GAMES.MDF", "GAMES.DMD"}, {"FORUM.DMD"},
-         "\nBoth .MDF and .DMD are present for: GAMES"
+        {.label = "a hidden .DMD is not seen", .files = {"FORUM.MDF", "GAMES.MDF", "GAMES.DMD"}, .hidden = {"FORUM.DMD"},
+         .expected = "\nBoth .MDF and .DMD are present for: GAMES"
          "\n\nNOTE: We recommended you delete the duplicate .DMD(s) or .MDF(s)"},
     };
     for (const DuplicateCase& c : cases) {

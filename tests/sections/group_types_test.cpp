@@ -48,8 +48,8 @@ TEST(GroupTypes, HeadingsAndRecords) {
     plat::initDrives();
     setupVideo();
     setBoxOrigin(13, 9);
-    HardwareFacts hardware;
-    const ChannelGroup* records = hardware.groups;
+    ChannelGroup records[HardwareFacts::kMaxGroups] = {};
+    HardwareFacts hardware{.groups = records};
     Installation server{.kind = InstallationKind::DosServer};
     copyBounded(server.mainOptionFile, "QXSZORVA.MSG", sizeof server.mainOptionFile);
     Report report(std::tmpfile());

@@ -16,6 +16,7 @@
 #include "platform/settings.h"
 #include "platform/video.h"
 #include "context/run_context.h"
+#include "context/run_tables.h"
 #include "sections/sections.h"
 #include "support/text.h"
 
@@ -46,8 +47,10 @@ void setupPorts(RunContext& c) { writeSetupPorts(c.report, c.installation, c.har
 struct InstallDir {
     e2e::TempTree tree;
     char oldDir[4096] = {};
+    RunTables tables;
     RunContext context;
     InstallDir() {
+        tables.lendTo(context);
         EXPECT_NE(getcwd(oldDir, sizeof oldDir), nullptr);
         EXPECT_EQ(chdir(tree.root.c_str()), 0);
         plat::initDrives();
@@ -70,7 +73,7 @@ struct InstallDir {
     std::vector<Rec> filled() const {
         std::vector<Rec> v;
         for (int i = 0; i < context.hardware.groupCount; ++i) {
-            const ChannelGroup& g = context.hardware.groups[i];
+            const ChannelGroup& g = context.hardware.groups[static_cast<std::size_t>(i)];
             v.push_back({g.group, g.channels, g.basePort, g.channelOffset, g.unprobed});
         }
         return v;
@@ -256,7 +259,7 @@ TEST(SetupPorts, RecordsAsTheyStand) {
         {9, 1, 0x3F8, 0, 0},            // line error: not detected
         {11, 1, 0x2A8, 0, 0},           // beyond the count
     };
-    std::memcpy(dir.context.hardware.groups, recs, sizeof recs);
+    std::memcpy(dir.context.hardware.groups.data(), recs, sizeof recs);
     dir.context.hardware.groupCount = 5;
     std::string out = dir.run(setupPorts);
     s.banks.clear();

@@ -136,13 +136,13 @@ TEST_F(Tfscan, Keys) {
         const char* value;  // null: value pointer null
     };
     const std::vector<Case> cases = {
-        {"Filename: TOOL.EXE", "filename:", 1, "TOOL.EXE"},
-        {"Nopro", "Nopro", 0, ""},
-        {"Nopro   ", "Nopro", 0, ""},
-        {"Noprotect", "Nopro", 1, "tect"},
-        {"  Filename: X", "Filename:", 0, nullptr},
-        {"File", "Filename:", 0, nullptr},
-        {"Help1:\tx", "Help1:", 1, "\tx"},
+        {.line = "Filename: TOOL.EXE", .key = "filename:", .result = 1, .value = "TOOL.EXE"},
+        {.line = "Nopro", .key = "Nopro", .result = 0, .value = ""},
+        {.line = "Nopro   ", .key = "Nopro", .result = 0, .value = ""},
+        {.line = "Noprotect", .key = "Nopro", .result = 1, .value = "tect"},
+        {.line = "  Filename: X", .key = "Filename:", .result = 0, .value = nullptr},
+        {.line = "File", .key = "Filename:", .result = 0, .value = nullptr},
+        {.line = "Help1:\tx", .key = "Help1:", .result = 1, .value = "\tx"},
     };
     for (const Case& c : cases) {
         std::strcpy(tfscan.line, c.line);

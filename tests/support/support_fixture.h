@@ -55,14 +55,6 @@ inline std::string fatalMessageOf(const std::function<void()>& f) {
     return result;
 }
 
-// The text as it reaches a file written in DOS text mode.
-inline std::string crlf(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
+using e2e::crlf;  // the text as it reaches a file written in DOS text mode
 
 }  // namespace supt

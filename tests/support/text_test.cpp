@@ -70,13 +70,13 @@ std::string show(const char* field) {
 
 TEST(Text, BoundedCopies) {
     const std::vector<CopyCase> cases = {
-        {"ABCDEFGHIJ", 8, "ABCDEFG.########", "ABCDEFG.########"},
-        {"ABCDEFGHIJ", 13, "ABCDEFGHIJ.#####", "ABCDEFGHIJ...###"},
-        {"AB", 5, "AB.#############", "AB...###########"},
-        {"", 3, ".###############", "...#############"},
-        {"XYZ", 1, ".###############", ".###############"},
-        {"XYZ", 0, "################", "################"},
-        {"XYZ", -5, "################", "################"},
+        {.src = "ABCDEFGHIJ", .size = 8, .bounded = "ABCDEFG.########", .padded = "ABCDEFG.########"},
+        {.src = "ABCDEFGHIJ", .size = 13, .bounded = "ABCDEFGHIJ.#####", .padded = "ABCDEFGHIJ...###"},
+        {.src = "AB", .size = 5, .bounded = "AB.#############", .padded = "AB...###########"},
+        {.src = "", .size = 3, .bounded = ".###############", .padded = "...#############"},
+        {.src = "XYZ", .size = 1, .bounded = ".###############", .padded = ".###############"},
+        {.src = "XYZ", .size = 0, .bounded = "################", .padded = "################"},
+        {.src = "XYZ", .size = -5, .bounded = "################", .padded = "################"},
     };
     for (const CopyCase& c : cases) {
         SCOPED_TRACE(std::string(c.src) + " into " + std::to_string(c.size));
@@ -98,11 +98,11 @@ TEST(Text, AppendPadded) {
         const char* after;
     };
     const std::vector<Case> cases = {
-        {"AB", "CD", 8, "ABCD....########"},
-        {"AB", "CDEFGHIJ", 8, "ABCDEFG.########"},
-        {"ABCDEFG", "X", 8, "ABCDEFG.########"},
-        {"", "XY", 4, "XY..############"},
-        {"AB", "CD", 0, "AB.#############"},
+        {.start = "AB", .src = "CD", .size = 8, .after = "ABCD....########"},
+        {.start = "AB", .src = "CDEFGHIJ", .size = 8, .after = "ABCDEFG.########"},
+        {.start = "ABCDEFG", .src = "X", .size = 8, .after = "ABCDEFG.########"},
+        {.start = "", .src = "XY", .size = 4, .after = "XY..############"},
+        {.start = "AB", .src = "CD", .size = 0, .after = "AB.#############"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " + " + c.src);
