@@ -226,15 +226,13 @@ TEST(DosConfiguration, BootDriveFromADrive) {
         tree.here("CONFIG.SYS", "the installation's own\r\n");
         tree.env["VRLDIAG_DRIVE_A"] = (tree.t / "a").string();
         tree.env["VRLDIAG_DRIVE_C"] = "";
-        auto before = untouched(tree.install());
-        Outcome o = tree.run();
-        ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
+        Outcome o;
+        ASSERT_NO_FATAL_FAILURE(runLeavingAsItWas(tree, tree.install(), o));
         // A: is its own boot drive: its root is the installation, appended in place.
         EXPECT_EQ(afterDuplicates(o.report),
                   crlf("\nCould not log MEM output.\n\n\nCONFIG.SYS\n----------\n\n"
                        "the installation's own\n"));
         EXPECT_EQ(laterRuns(o), (std::vector<std::string>{"copy /b VRLDIAG.TXT + CONFIG.SYS >nul"}));
-        EXPECT_EQ(untouched(tree.install()), before);
     }
 }
 
@@ -275,9 +273,8 @@ TEST(DosConfiguration, FilesAsTheFileServicesSeeThem) {
     tree.t.mkdir("c/NET/NET.CFG");
     tree.onC("dos/mem.exe", "#!/bin/sh\necho mem $*\n");
     fs::permissions(tree.c() / "dos/mem.exe", fs::perms::owner_all);
-    auto before = untouched(tree.c());
-    Outcome o = tree.run();
-    ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
+    Outcome o;
+    ASSERT_NO_FATAL_FAILURE(runLeavingAsItWas(tree, tree.c(), o));
     std::size_t at = o.report.find("\r\n\r\nQXSDN.BAT");
     ASSERT_NE(at, std::string::npos) << o.report;
     EXPECT_EQ(o.report.substr(at),
@@ -292,7 +289,6 @@ TEST(DosConfiguration, FilesAsTheFileServicesSeeThem) {
                                 "copy /b VRLDIAG.TXT + CONFIG.SYS >nul", "del CONFIG.SYS >nul",
                                 "copy /b NET.CFG C:\\BBS >nul", "copy /b VRLDIAG.TXT + NET.CFG >nul",
                                 "del NET.CFG >nul"}));
-    EXPECT_EQ(untouched(tree.c()), before);
 }
 
 }  // namespace

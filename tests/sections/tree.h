@@ -56,6 +56,15 @@ struct Tree : inst::DriveC {
 // The files of the drive a run must leave as they were: all but the report it writes.
 inline inst::Snapshot untouched(const fs::path& dir) { return snapshot(dir, {"VRLDIAG.TXT"}); }
 
+// Runs the program into o, which must end well and leave every file below dir but the
+// report as it was (call it under ASSERT_NO_FATAL_FAILURE).
+inline void runLeavingAsItWas(const Tree& tree, const fs::path& dir, Outcome& o) {
+    const inst::Snapshot before = untouched(dir);
+    o = tree.run();
+    ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
+    EXPECT_EQ(untouched(dir), before);
+}
+
 // From the duplicate-module check on: block 6 of the report.
 inline std::string dosPart(const std::string& report) {
     std::size_t at = report.find("\r\n\r\nDuplicate .MDFs and .DMDs");
