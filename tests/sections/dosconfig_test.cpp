@@ -168,10 +168,7 @@ TEST(DosConfiguration, StartupFilesAndNetConfigsWithTheirDashes) {
 // The installation on another drive: the walk goes down to C:, the copies name D:.
 TEST(DosConfiguration, InstallationOnAnotherDriveTakesTheBootFilesFromC) {
     Tree tree;
-    tree.t.mkdir("c");
-    tree.installDir = "../d/BBS";
-    tree.make(DOS);
-    tree.env["VRLDIAG_DRIVE_D"] = (tree.t / "d").string();
+    tree.makeOnDrive('D', "BBS", DOS);
     tree.onC("CONFIG.SYS", "FILES=40\r\n");
     tree.memProgram("DOS");
     Outcome o = tree.run();
@@ -189,12 +186,9 @@ TEST(DosConfiguration, InstallationOnAnotherDriveTakesTheBootFilesFromC) {
 // from a boot drive and no command runs.
 TEST(DosConfiguration, NoBootDriveWithoutC) {
     Tree tree;
-    tree.t.mkdir("c");
-    tree.installDir = "../d/BBS";
-    tree.make(DOS);
+    tree.makeOnDrive('D', "BBS", DOS);
     tree.here("CONFIG.SYS", "the installation's own\r\n");
     tree.t.write("d/CONFIG.SYS", "root of D:\r\n");
-    tree.env["VRLDIAG_DRIVE_D"] = (tree.t / "d").string();
     tree.env["VRLDIAG_DRIVE_C"] = "";
     Outcome o = tree.run();
     ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
@@ -207,10 +201,7 @@ TEST(DosConfiguration, NoBootDriveWithoutC) {
 TEST(DosConfiguration, BootDriveFromADrive) {
     {
         Tree tree;
-        tree.t.mkdir("c");
-        tree.installDir = "../a";
-        tree.make(DOS);
-        tree.env["VRLDIAG_DRIVE_A"] = (tree.t / "a").string();
+        tree.makeOnDrive('A', "", DOS);
         tree.onC("CONFIG.SYS", "FILES=40\r\n");
         Outcome o = tree.run();
         ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
@@ -220,11 +211,8 @@ TEST(DosConfiguration, BootDriveFromADrive) {
     }
     {
         Tree tree;
-        tree.t.mkdir("c");
-        tree.installDir = "../a";
-        tree.make(DOS);
+        tree.makeOnDrive('A', "", DOS);
         tree.here("CONFIG.SYS", "the installation's own\r\n");
-        tree.env["VRLDIAG_DRIVE_A"] = (tree.t / "a").string();
         tree.env["VRLDIAG_DRIVE_C"] = "";
         Outcome o;
         ASSERT_NO_FATAL_FAILURE(runLeavingAsItWas(tree, tree.install(), o));

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -43,6 +44,15 @@ struct Outcome {
 // The C: drive with an installation, and a run of the program there that reads back the
 // report and the commands the trace shows.
 struct Tree : inst::DriveC {
+    // The installation of the kind in folder dir ("" for the root) of drive letter, which is
+    // root/<letter> beside an empty c/ and mapped over the run's own settings.
+    void makeOnDrive(char letter, const std::string& dir, Kind kind) {
+        const std::string root(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
+        t.mkdir("c");
+        installDir = "../" + (dir.empty() ? root : root + "/" + dir);
+        make(kind);
+        env[std::string("VRLDIAG_DRIVE_") + letter] = (t / root).string();
+    }
     Outcome run() const {
         Outcome o;
         o.result = e2e::run(launch());
