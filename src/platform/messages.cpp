@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/dosfs.h"
+#include "platform/signal_text.h"
 #include "platform/terminal.h"
 
 namespace plat {
@@ -23,16 +24,6 @@ char held[kHeldBytes];
 volatile sig_atomic_t heldLength = 0;
 volatile sig_atomic_t droppedCount = 0;
 volatile sig_atomic_t holding = 0;
-
-void appendNumber(char* out, std::size_t& n, long v) {
-    char digits[24];
-    int len = 0;
-    do {
-        digits[len++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v > 0 && len < 24);
-    while (len > 0) out[n++] = digits[--len];
-}
 
 }  // namespace
 
@@ -83,7 +74,7 @@ void messagesTerminalReturned() {
         for (; name[len] && len < 40; ++len) note[len] = name[len];
         note[len++] = ':';
         note[len++] = ' ';
-        appendNumber(note, len, droppedCount);
+        appendNumberTo(note, len, droppedCount);
         static const char tail[] = " more messages did not fit while the screen was drawn\n";
         std::memcpy(note + len, tail, sizeof tail - 1);
         len += sizeof tail - 1;

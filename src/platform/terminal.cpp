@@ -13,6 +13,7 @@
 #include "platform/dosfs.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
+#include "platform/signal_text.h"
 #include "platform/video.h"
 
 namespace plat {
@@ -23,31 +24,17 @@ constexpr int kColumns = 80, kRows = 25;
 
 ScreenUse screenUse = ScreenUse::Progress;
 
-void appendText(char* buf, std::size_t& n, const char* text) {
-    while (*text) buf[n++] = *text++;
-}
-
-void appendNumber(char* buf, std::size_t& n, int v) {
-    char digits[8];
-    int len = 0;
-    do {
-        digits[len++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v && len < 8);
-    while (len) buf[n++] = digits[--len];
-}
-
 // "PROGRAM: the terminal is COLSxROWS; the WHAT needs 80x25" (write(2) only).
 void sayTooSmall(int cols, int rows) {
     const bool menu = screenUse == ScreenUse::Menu;
     char line[96];
     std::size_t n = 0;
-    appendText(line, n, menu ? "vrldiag-manual" : "vrldiag");
-    appendText(line, n, ": the terminal is ");
-    appendNumber(line, n, cols);
-    appendText(line, n, "x");
-    appendNumber(line, n, rows);
-    appendText(line, n, menu ? "; the menu needs 80x25\n" : "; the screen needs 80x25\n");
+    appendTextTo(line, n, menu ? "vrldiag-manual" : "vrldiag");
+    appendTextTo(line, n, ": the terminal is ");
+    appendNumberTo(line, n, cols);
+    appendTextTo(line, n, "x");
+    appendNumberTo(line, n, rows);
+    appendTextTo(line, n, menu ? "; the menu needs 80x25\n" : "; the screen needs 80x25\n");
     noteErrorText(line, n);  // after the run's own messages, when those are held
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dosfs.h"
 #include "platform/messages.h"
 
 namespace plat {
@@ -17,14 +18,7 @@ namespace {
 int traceFd = -1;
 
 // One event line with as few write(2) calls as the kernel allows (one, in practice).
-void writeLine(const char* line, std::size_t len) {
-    std::size_t done = 0;
-    while (done < len) {
-        ssize_t w = write(traceFd, line + done, len - done);
-        if (w <= 0) break;
-        done += static_cast<std::size_t>(w);
-    }
-}
+void writeLine(const char* line, std::size_t len) { writeAll(traceFd, line, len); }
 }  // namespace
 
 void traceOpen(const char* hostPath) {

@@ -19,6 +19,7 @@
 
 #include "platform/messages.h"
 #include "platform/settings.h"
+#include "platform/signal_text.h"
 
 namespace plat {
 
@@ -261,20 +262,6 @@ bool blankCell(const uint8_t* cell) {
     return (cell[0] == ' ' || cell[0] == 0x00 || cell[0] == 0xFF) && (cell[1] & 0x70) == 0;
 }
 
-void appendAsync(char* buf, std::size_t& n, const char* text) {
-    while (*text) buf[n++] = *text++;
-}
-
-void appendNumberAsync(char* buf, std::size_t& n, int v) {
-    char digits[8];
-    int len = 0;
-    do {
-        digits[len++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v && len < 8);
-    while (len) buf[n++] = digits[--len];
-}
-
 // Draws the cells on the terminal whole, into a fixed buffer (no allocation: the signal
 // handler calls it).
 void drawAllAsync(const uint8_t* cells, int rows, int cols) {
@@ -286,9 +273,9 @@ void drawAllAsync(const uint8_t* cells, int rows, int cols) {
             writeAll(buf, n);
             n = 0;
         }
-        appendAsync(buf, n, "\x1b[");
-        appendNumberAsync(buf, n, r + 1);
-        appendAsync(buf, n, ";1H");
+        appendTextTo(buf, n, "\x1b[");
+        appendNumberTo(buf, n, r + 1);
+        appendTextTo(buf, n, ";1H");
         for (int c = 0; c < cols; ++c) {
             if (n > sizeof buf - 64) {
                 writeAll(buf, n);
@@ -297,13 +284,13 @@ void drawAllAsync(const uint8_t* cells, int rows, int cols) {
             const uint8_t* cell = cells + (r * kColumns + c) * 2;
             if (cell[1] != lastAttribute) {
                 lastAttribute = cell[1];
-                appendAsync(buf, n, "\x1b[0;");
-                appendNumberAsync(buf, n, ((cell[1] & 0x08) ? 90 : 30) + kAnsiColour[cell[1] & 0x07]);
-                appendAsync(buf, n, ";");
-                appendNumberAsync(buf, n, 40 + kAnsiColour[(cell[1] >> 4) & 0x07]);
-                appendAsync(buf, n, (cell[1] & 0x80) ? ";5m" : "m");
+                appendTextTo(buf, n, "\x1b[0;");
+                appendNumberTo(buf, n, ((cell[1] & 0x08) ? 90 : 30) + kAnsiColour[cell[1] & 0x07]);
+                appendTextTo(buf, n, ";");
+                appendNumberTo(buf, n, 40 + kAnsiColour[(cell[1] >> 4) & 0x07]);
+                appendTextTo(buf, n, (cell[1] & 0x80) ? ";5m" : "m");
             }
-            appendAsync(buf, n, kUtf8[cell[0]].bytes);
+            appendTextTo(buf, n, kUtf8[cell[0]].bytes);
         }
     }
     writeAll(buf, n);
@@ -334,15 +321,15 @@ void screenHandBack() {
             if (!blankCell(drawn.cells + (r * kColumns + c) * 2)) last = r;
     char buf[64];
     std::size_t n = 0;
-    appendAsync(buf, n, "\x1b[0m\x1b[?25h\x1b[0 q\x1b[");
+    appendTextTo(buf, n, "\x1b[0m\x1b[?25h\x1b[0 q\x1b[");
     if (last + 1 < termRows) {
-        appendNumberAsync(buf, n, last + 2);
-        appendAsync(buf, n, ";1H");
+        appendNumberTo(buf, n, last + 2);
+        appendTextTo(buf, n, ";1H");
     } else {
-        appendNumberAsync(buf, n, termRows);
-        appendAsync(buf, n, ";1H\r\n");
+        appendNumberTo(buf, n, termRows);
+        appendTextTo(buf, n, ";1H\r\n");
     }
-    appendAsync(buf, n, "\x1b[J");  // what stood below the picture before the run
+    appendTextTo(buf, n, "\x1b[J");  // what stood below the picture before the run
     writeAll(buf, n);
     drawn.valid = false;
     drawn.cursorKind = -1;

@@ -17,10 +17,8 @@ TEST(DataSafety, InstallationAtTheDriveRootAppendsInPlace) {
     tree.here("NET.CFG", "root net\r\n");
     tree.onC("NET/NET.CFG", "net dir\r\n");  // a NET.CFG of that name is already in C:\ .
     tree.memProgram("DOS");
-    auto before = untouched(tree.c());
-    Outcome o = tree.run();
-    ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
-    EXPECT_EQ(untouched(tree.c()), before);
+    Outcome o;
+    ASSERT_NO_FATAL_FAILURE(runLeavingAsItWas(tree, tree.c(), o));
     EXPECT_EQ(afterDuplicates(o.report),
               crlf("\nOutput of MEM /d\n----------------\n") + "MEM of DOS /d\n" +
                   crlf("\n\nAUTOEXEC.BAT\n------------\n\nPATH C:\\DOS\n"
@@ -50,10 +48,8 @@ TEST(DataSafety, InstallationHoldingFilesOfTheCopiesNames) {
     tree.onC("CONFIG.SYS", "boot config\r\n");
     tree.onC("NWCLIENT/NET.CFG", "client\r\n");
     tree.memProgram("DOS");
-    auto before = untouched(tree.c());
-    Outcome o = tree.run();
-    ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
-    EXPECT_EQ(untouched(tree.c()), before);
+    Outcome o;
+    ASSERT_NO_FATAL_FAILURE(runLeavingAsItWas(tree, tree.c(), o));
     EXPECT_TRUE(fs::is_directory(tree.install() / "VRLTMP01.TXT"));
     EXPECT_EQ(afterDuplicates(o.report),
               crlf("\nOutput of MEM /d\n----------------\n") + "MEM of DOS /d\n" +
@@ -80,10 +76,8 @@ TEST(DataSafety, InstallationInANetworkDirectory) {
     tree.here("NET.CFG", "client\r\n");
     tree.onC("NET.CFG", "root\r\n");
     tree.onC("LAN/NET.CFG", "lan\r\n");
-    auto before = untouched(tree.c());
-    Outcome o = tree.run();
-    ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
-    EXPECT_EQ(untouched(tree.c()), before);
+    Outcome o;
+    ASSERT_NO_FATAL_FAILURE(runLeavingAsItWas(tree, tree.c(), o));
     EXPECT_EQ(afterDuplicates(o.report),
               crlf("\nCould not log MEM output.\n"
                    "\n\nNET.CFG (C:\\)\n-------------\n\nroot\n"
@@ -106,10 +100,8 @@ TEST(DataSafety, HiddenTempFileIsNotOverwritten) {
     if (setxattr((tree.install() / "TEMP.TXT").c_str(), "user.DOSATTRIB", hidden, 3, 0) != 0)
         GTEST_SKIP() << "this file system keeps no user extended attributes";
     tree.memProgram("DOS");
-    auto before = untouched(tree.c());
-    Outcome o = tree.run();
-    ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
-    EXPECT_EQ(untouched(tree.c()), before);
+    Outcome o;
+    ASSERT_NO_FATAL_FAILURE(runLeavingAsItWas(tree, tree.c(), o));
     EXPECT_EQ(laterRuns(o).front(), "C:\\DOS\\mem /d > VRLTMP01.TXT");
 }
 

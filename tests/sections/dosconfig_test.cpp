@@ -168,10 +168,7 @@ TEST(DosConfiguration, StartupFilesAndNetConfigsWithTheirDashes) {
 // The installation on another drive: the walk goes down to C:, the copies name D:.
 TEST(DosConfiguration, InstallationOnAnotherDriveTakesTheBootFilesFromC) {
     Tree tree;
-    tree.t.mkdir("c");
-    tree.installDir = "../d/BBS";
-    tree.make(DOS);
-    tree.env["VRLDIAG_DRIVE_D"] = (tree.t / "d").string();
+    tree.makeOnDrive('D', "BBS", DOS);
     tree.onC("CONFIG.SYS", "FILES=40\r\n");
     tree.memProgram("DOS");
     Outcome o = tree.run();
@@ -189,12 +186,9 @@ TEST(DosConfiguration, InstallationOnAnotherDriveTakesTheBootFilesFromC) {
 // from a boot drive and no command runs.
 TEST(DosConfiguration, NoBootDriveWithoutC) {
     Tree tree;
-    tree.t.mkdir("c");
-    tree.installDir = "../d/BBS";
-    tree.make(DOS);
+    tree.makeOnDrive('D', "BBS", DOS);
     tree.here("CONFIG.SYS", "the installation's own\r\n");
     tree.t.write("d/CONFIG.SYS", "root of D:\r\n");
-    tree.env["VRLDIAG_DRIVE_D"] = (tree.t / "d").string();
     tree.env["VRLDIAG_DRIVE_C"] = "";
     Outcome o = tree.run();
     ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
@@ -207,10 +201,7 @@ TEST(DosConfiguration, NoBootDriveWithoutC) {
 TEST(DosConfiguration, BootDriveFromADrive) {
     {
         Tree tree;
-        tree.t.mkdir("c");
-        tree.installDir = "../a";
-        tree.make(DOS);
-        tree.env["VRLDIAG_DRIVE_A"] = (tree.t / "a").string();
+        tree.makeOnDrive('A', "", DOS);
         tree.onC("CONFIG.SYS", "FILES=40\r\n");
         Outcome o = tree.run();
         ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
@@ -220,21 +211,16 @@ TEST(DosConfiguration, BootDriveFromADrive) {
     }
     {
         Tree tree;
-        tree.t.mkdir("c");
-        tree.installDir = "../a";
-        tree.make(DOS);
+        tree.makeOnDrive('A', "", DOS);
         tree.here("CONFIG.SYS", "the installation's own\r\n");
-        tree.env["VRLDIAG_DRIVE_A"] = (tree.t / "a").string();
         tree.env["VRLDIAG_DRIVE_C"] = "";
-        auto before = untouched(tree.install());
-        Outcome o = tree.run();
-        ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
+        Outcome o;
+        ASSERT_NO_FATAL_FAILURE(runLeavingAsItWas(tree, tree.install(), o));
         // A: is its own boot drive: its root is the installation, appended in place.
         EXPECT_EQ(afterDuplicates(o.report),
                   crlf("\nCould not log MEM output.\n\n\nCONFIG.SYS\n----------\n\n"
                        "the installation's own\n"));
         EXPECT_EQ(laterRuns(o), (std::vector<std::string>{"copy /b VRLDIAG.TXT + CONFIG.SYS >nul"}));
-        EXPECT_EQ(untouched(tree.install()), before);
     }
 }
 
@@ -275,9 +261,8 @@ TEST(DosConfiguration, FilesAsTheFileServicesSeeThem) {
     tree.t.mkdir("c/NET/NET.CFG");
     tree.onC("dos/mem.exe", "#!/bin/sh\necho mem $*\n");
     fs::permissions(tree.c() / "dos/mem.exe", fs::perms::owner_all);
-    auto before = untouched(tree.c());
-    Outcome o = tree.run();
-    ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
+    Outcome o;
+    ASSERT_NO_FATAL_FAILURE(runLeavingAsItWas(tree, tree.c(), o));
     std::size_t at = o.report.find("\r\n\r\nQXSDN.BAT");
     ASSERT_NE(at, std::string::npos) << o.report;
     EXPECT_EQ(o.report.substr(at),
@@ -292,7 +277,6 @@ TEST(DosConfiguration, FilesAsTheFileServicesSeeThem) {
                                 "copy /b VRLDIAG.TXT + CONFIG.SYS >nul", "del CONFIG.SYS >nul",
                                 "copy /b NET.CFG C:\\BBS >nul", "copy /b VRLDIAG.TXT + NET.CFG >nul",
                                 "del NET.CFG >nul"}));
-    EXPECT_EQ(untouched(tree.c()), before);
 }
 
 }  // namespace

@@ -182,15 +182,13 @@ TEST(InternetSummary, ScriptNamesThatAreNotPlainFileNames) {
         tree.here("VRLSLISP.MSG", slispMsg(name));
         ASSERT_EQ(symlink((tree.c() / "SECRET.TXT").c_str(), (tree.install() / "LINK.SCR").c_str()), 0);
         tree.here("VRLSLISP.LOG", "log\r\n");
-        auto before = untouched(tree.c());
-        Outcome o = tree.run();
-        ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
+        Outcome o;
+        ASSERT_NO_FATAL_FAILURE(runLeavingAsItWas(tree, tree.c(), o));
         EXPECT_EQ(internetPart(o.report),
                   crlf(kvo21Head + optionLine("ISPCHAN", "3") + optionLine("SCRFNM", name) +
                        "\n\nScript file name not valid: " + name + "\n" +
                        "\n\nVRLSLISP.LOG\n-----------\n\nlog\n"));
         EXPECT_EQ(laterRuns(o).front(), "copy /b VRLDIAG.TXT + VRLSLISP.LOG > nul");
-        EXPECT_EQ(untouched(tree.c()), before);
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -43,6 +44,15 @@ struct Outcome {
 // The C: drive with an installation, and a run of the program there that reads back the
 // report and the commands the trace shows.
 struct Tree : inst::DriveC {
+    // The installation of the kind in folder dir ("" for the root) of drive letter, which is
+    // root/<letter> beside an empty c/ and mapped over the run's own settings.
+    void makeOnDrive(char letter, const std::string& dir, Kind kind) {
+        const std::string root(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
+        t.mkdir("c");
+        installDir = "../" + (dir.empty() ? root : root + "/" + dir);
+        make(kind);
+        env[std::string("VRLDIAG_DRIVE_") + letter] = (t / root).string();
+    }
     Outcome run() const {
         Outcome o;
         o.result = e2e::run(launch());
@@ -55,6 +65,15 @@ struct Tree : inst::DriveC {
 
 // The files of the drive a run must leave as they were: all but the report it writes.
 inline inst::Snapshot untouched(const fs::path& dir) { return snapshot(dir, {"VRLDIAG.TXT"}); }
+
+// Runs the program into o, which must end well and leave every file below dir but the
+// report as it was (call it under ASSERT_NO_FATAL_FAILURE).
+inline void runLeavingAsItWas(const Tree& tree, const fs::path& dir, Outcome& o) {
+    const inst::Snapshot before = untouched(dir);
+    o = tree.run();
+    ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
+    EXPECT_EQ(untouched(dir), before);
+}
 
 // From the duplicate-module check on: block 6 of the report.
 inline std::string dosPart(const std::string& report) {

@@ -7,29 +7,27 @@
 
 namespace {
 
+// A number parser's input and the 16-bit value it gives.
+struct ParseCase {
+    const char* text;
+    int16_t value;
+};
+
 TEST(HexAddress, ParsesLikeTheSetupReader) {
-    struct Case {
-        const char* text;
-        int16_t value;
-    };
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"3F8", 0x3F8},  {"3f8 ", 0x3F8}, {"2a0", 0x2A0},  {"", -1},      {" 3F8", -1},
         {"3F8h", -1},    {"0x3F8", -1},   {"10000", 0},    {"FFFF", -1},  {"12345", 0x2345},
         {"0", 0},        {"3F8 junk", 0x3F8}, {nullptr, -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(parseHexAddress(c.text), c.value) << (c.text ? c.text : "null");
+    for (const ParseCase& c : cases) EXPECT_EQ(parseHexAddress(c.text), c.value) << (c.text ? c.text : "null");
 }
 
 TEST(DecimalValue, LeadingIntegerIn16Bits) {
-    struct Case {
-        const char* text;
-        int16_t value;
-    };
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"8", 8},     {"  12x", 12}, {"-3", -3},     {"+4", 4},  {"", 0},    {"abc", 0},
         {"--1", 0},   {"\t 7", 7},   {"65537", 1},   {"32768", -32768},      {nullptr, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(decimalValue(c.text), c.value) << (c.text ? c.text : "null");
+    for (const ParseCase& c : cases) EXPECT_EQ(decimalValue(c.text), c.value) << (c.text ? c.text : "null");
 }
 
 TEST(PrintablePrefix, CutsAtFirstUnprintable) {

@@ -229,6 +229,27 @@ std::unique_ptr<Child> record(const SoundServer& server, const fs::path& raw) {
     return recorder;
 }
 
+// Why this machine cannot record what a private server plays, or "" when it can.
+std::string whyNoRecording() {
+    if (onPath("pulseaudio").empty()) return "pulseaudio is not installed";
+    if (hasSpeakerDevice()) return "this machine has a PC speaker device";
+    return "";
+}
+
+// A private server and a recording of what it plays, into raw.
+struct Recording {
+    SoundServer server;
+    fs::path raw;
+    std::unique_ptr<Child> recorder;
+
+    std::string start() {
+        if (std::string why = server.start(); !why.empty()) return why;
+        raw = server.dir / "tune.raw";
+        recorder = record(server, raw);
+        return "";
+    }
+};
+
 // Stops the recording half a second after the sound ended and checks the tune in it:
 // 400, 500, 600 and 400 Hz, 250 ms each, one after the other.
 void expectTheTune(std::unique_ptr<Child> recorder, const fs::path& raw) {
@@ -248,16 +269,13 @@ void expectTheTune(std::unique_ptr<Child> recorder, const fs::path& raw) {
 
 // The closing tune of a whole run under `auto` (VRLDIAG_SPEAKER unset), as the server plays it.
 TEST(SoundServer, PlaysTheClosingTune) {
-    if (onPath("pulseaudio").empty()) GTEST_SKIP() << "pulseaudio is not installed";
-    if (hasSpeakerDevice()) GTEST_SKIP() << "this machine has a PC speaker device";
-    SoundServer server;
-    ASSERT_EQ(server.start(), "");
-    const fs::path raw = server.dir / "tune.raw";
-    std::unique_ptr<Child> recorder = record(server, raw);
+    if (const std::string why = whyNoRecording(); !why.empty()) GTEST_SKIP() << why;
+    Recording r;
+    ASSERT_EQ(r.start(), "");
 
     inst::DriveC in;
     in.make(inst::DOS);
-    in.env = {{"PULSE_SERVER", server.address}};
+    in.env = {{"PULSE_SERVER", r.server.address}};
     e2e::Run l = in.launch();
     l.unset = {"VRLDIAG_SPEAKER"};
     const auto start = Clock::now();
@@ -265,7 +283,7 @@ TEST(SoundServer, PlaysTheClosingTune) {
     EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 0.98);  // it waited
     ASSERT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(o.err, "");
-    expectTheTune(std::move(recorder), raw);
+    expectTheTune(std::move(r.recorder), r.raw);
 }
 
 // The speaker service in this process, under the environment given.
@@ -296,34 +314,28 @@ bool libraryLoaded() {
 
 // The server's playing is the wait: the tune lasts about a second, not twice that.
 TEST(SoundServer, PlayingIsTheWait) {
-    if (onPath("pulseaudio").empty()) GTEST_SKIP() << "pulseaudio is not installed";
-    if (hasSpeakerDevice()) GTEST_SKIP() << "this machine has a PC speaker device";
-    SoundServer server;
-    ASSERT_EQ(server.start(), "");
-    const fs::path raw = server.dir / "tune.raw";
-    std::unique_ptr<Child> recorder = record(server, raw);
-    setenv("PULSE_SERVER", server.address.c_str(), 1);
+    if (const std::string why = whyNoRecording(); !why.empty()) GTEST_SKIP() << why;
+    Recording r;
+    ASSERT_EQ(r.start(), "");
+    setenv("PULSE_SERVER", r.server.address.c_str(), 1);
     const Tune t = playTune(plat::SpeakerMode::Auto);
     unsetenv("PULSE_SERVER");
     EXPECT_TRUE(libraryLoaded());
     EXPECT_GT(t.seconds, 0.98);
     EXPECT_LT(t.seconds, 1.5);
     EXPECT_EQ(t.err, "");
-    expectTheTune(std::move(recorder), raw);
+    expectTheTune(std::move(r.recorder), r.raw);
 }
 
 // SIGTERM in the middle of the tune ends the program at once, with one exit line.
 TEST(SoundServer, ASignalDuringTheTuneEndsTheRun) {
-    if (onPath("pulseaudio").empty()) GTEST_SKIP() << "pulseaudio is not installed";
-    if (hasSpeakerDevice()) GTEST_SKIP() << "this machine has a PC speaker device";
-    SoundServer server;
-    ASSERT_EQ(server.start(), "");
-    const fs::path raw = server.dir / "tune.raw";
-    std::unique_ptr<Child> recorder = record(server, raw);
+    if (const std::string why = whyNoRecording(); !why.empty()) GTEST_SKIP() << why;
+    Recording r;
+    ASSERT_EQ(r.start(), "");
     inst::DriveC in;
     in.make(inst::DOS);
     std::vector<std::string> env = {"VRLDIAG_DRIVE_C=" + in.c().string(), "VRLDIAG_DOSBOX=off",
-                                    "VRLDIAG_TRACE=" + in.trace().string(), "PULSE_SERVER=" + server.address};
+                                    "VRLDIAG_TRACE=" + in.trace().string(), "PULSE_SERVER=" + r.server.address};
     for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
     Child program({VRLDIAG_BIN}, env, in.out() / "stdout", in.out() / "stderr", in.install());

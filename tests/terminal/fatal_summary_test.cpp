@@ -22,59 +22,47 @@ namespace {
 
 struct StopCase {
     const char* name;
-    std::function<void(const e2e::TempTree&)> setup;  // the installation directory's files
-    std::string program;
-    std::string line;            // all of standard error
-    std::string oldReport;       // a report of an earlier run, which must stay as it is
+    // The installation directory's files (none when not given).
+    std::function<void(const e2e::TempTree&)> setup = [](const e2e::TempTree&) {};
+    std::string program = VRLDIAG_BIN;
+    std::string line;       // all of standard error
+    std::string oldReport{};  // a report of an earlier run, which must stay as it is
 };
+
+// A DOS server's installation files up to its option file, which holds one option.
+void serverWithOption(const e2e::TempTree& t, const char* name) {
+    t.write("QXSERV.DOS", "");
+    t.write("QXSZORVA.MSG", inst::optionFile({{name, "x"}}));
+}
 
 const StopCase kStops[] = {
     {.name = "no installation",
-     .setup = [](const e2e::TempTree&) {},
-     .program = VRLDIAG_BIN,
      .line = "vrldiag: Fatal Error - BBSZORVA.MSG not found! (logged in VRLCAT.OUT); "
-             "VRLDIAG.TXT was not written\n",
-     .oldReport = ""},
+             "VRLDIAG.TXT was not written\n"},
     {.name = "the Manual program says its own name",
-     .setup = [](const e2e::TempTree&) {},
      .program = VRLDIAG_MANUAL_BIN,
      .line = "vrldiag-manual: Fatal Error - BBSZORVA.MSG not found! (logged in VRLCAT.OUT); "
-             "VRLDIAG.TXT was not written\n",
-     .oldReport = ""},
+             "VRLDIAG.TXT was not written\n"},
     {.name = "an option name over 8 characters leaves the earlier report",
-     .setup = [](const e2e::TempTree& t) {
-         t.write("QXSERV.DOS", "");
-         t.write("QXSZORVA.MSG", inst::optionFile({{"TOOLONGNAME", "x"}}));
-     },
-     .program = VRLDIAG_BIN,
+     .setup = [](const e2e::TempTree& t) { serverWithOption(t, "TOOLONGNAME"); },
      .line = "vrldiag: Option name \"TOOLONGN...\" is too long in the .MSG file (logged in "
              "VRLCAT.OUT); VRLDIAG.TXT was not written\n",
      .oldReport = "the report of an earlier run\r\n"},
     {.name = "no registration library: the report is begun",
-     .setup = [](const e2e::TempTree& t) {
-         t.write("QXSERV.DOS", "");
-         t.write("QXSZORVA.MSG", inst::optionFile({{"BBSTTL", "x"}}));
-     },
-     .program = VRLDIAG_BIN,
+     .setup = [](const e2e::TempTree& t) { serverWithOption(t, "BBSTTL"); },
      .line = "vrldiag: GETRNO: Error opening VRLBASE.DLL for input. (logged in VRLCAT.OUT); "
-             "VRLDIAG.TXT is incomplete\n",
-     .oldReport = ""},
+             "VRLDIAG.TXT is incomplete\n"},
     {.name = "the log cannot be written",
      .setup = [](const e2e::TempTree& t) { t.mkdir("VRLCAT.OUT"); },
-     .program = VRLDIAG_BIN,
      .line = "vrldiag: Fatal Error - BBSZORVA.MSG not found! (VRLCAT.OUT could not be written: "
-             "Is a directory); VRLDIAG.TXT was not written\n",
-     .oldReport = ""},
+             "Is a directory); VRLDIAG.TXT was not written\n"},
     {.name = "the report cannot be created",
      .setup = [](const e2e::TempTree& t) {
-         t.write("QXSERV.DOS", "");
-         t.write("QXSZORVA.MSG", inst::optionFile({{"BBSTTL", "x"}}));
+         serverWithOption(t, "BBSTTL");
          t.mkdir("VRLDIAG.TXT");
      },
-     .program = VRLDIAG_BIN,
      .line = "vrldiag: Error opening GP file: VRLDIAG.TXT. (logged in VRLCAT.OUT); "
-             "VRLDIAG.TXT was not written\n",
-     .oldReport = ""},
+             "VRLDIAG.TXT was not written\n"},
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }

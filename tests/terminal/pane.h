@@ -98,7 +98,12 @@ public:
             &code);
         ok_ = code == 0 && waitUntil([&] { return prompted(); });
     }
-    ~Pane() { closeWindow(); }
+    ~Pane() {
+        try {
+            closeWindow();
+        } catch (...) {  // a destructor must not throw
+        }
+    }
     Pane(const Pane&) = delete;
     Pane& operator=(const Pane&) = delete;
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "case_name.h"
 #include "e2e/install.h"
 #include "e2e_support.h"
 #include "terminal/pane.h"
@@ -117,21 +118,6 @@ inline std::map<std::string, std::string> contents(const fs::path& dir) {
     return out;
 }
 
-// A table row's test name from its description: letters and digits, words joined by '_'.
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& row) {
-    std::string name;
-    bool gap = false;
-    for (const char* p = row.param.name; *p; ++p) {
-        if (!std::isalnum(static_cast<unsigned char>(*p))) {
-            gap = !name.empty();
-            continue;
-        }
-        if (gap) name += '_';
-        gap = false;
-        name += *p;
-    }
-    return name;
-}
+using table::caseName;
 
 }  // namespace runtree
