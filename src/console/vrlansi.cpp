@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -15,31 +17,21 @@ constexpr std::size_t kCommentsAt = 104;  // number of 64-byte comment lines
 constexpr std::size_t kCommentLine = 64;
 }  // namespace
 
-AnsiInput::~AnsiInput() {
-    if (mapped_) munmap(const_cast<char*>(data_), mapped_);
-}
-
-bool AnsiInput::open(const char* path) {
+// The file is read in pieces into one buffer that stays in the processor's cache, each
+// piece drawn before the next is read: nothing is mapped, so nothing another process does
+// to the file (truncating it mid-run) can fault the reader, and no page is touched twice.
+// The last kTailHeld bytes are held back until the end, where the SAUCE record may be.
+bool drawAnsiFile(const char* path, const std::function<void(std::string_view)>& draw) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        const std::size_t size = static_cast<std::size_t>(st.st_size);
-        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (map != MAP_FAILED) {
-            close(fd);
-            data_ = static_cast<const char*>(map);
-            size_ = mapped_ = size;
-            return true;
-        }
-    }
-    // Not mappable (or empty, or of unknown size): read it to its end.
+    constexpr std::size_t kBuffer = std::size_t{256} << 10;
+    static_assert(kBuffer > 2 * kTailHeld);
+    const std::unique_ptr<char[]> buffer(new char[kBuffer]);
+    char* const data = buffer.get();
+    std::string kept;
     std::size_t have = 0;
-    read_.resize(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
     for (;;) {
-        if (have == read_.size()) read_.resize(read_.size() * 2);
-        const ssize_t n = ::read(fd, read_.data() + have, read_.size() - have);
-        if (n == 0) break;
+        const ssize_t n = ::read(fd, data + have, kBuffer - have);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int saved = errno;
@@ -47,12 +39,17 @@ bool AnsiInput::open(const char* path) {
             errno = saved;
             return false;
         }
+        if (n == 0) break;
         have += static_cast<std::size_t>(n);
+        if (have == kBuffer) {
+            const std::size_t ready = have - kTailHeld;
+            draw(withoutNul({data, ready}, kept));
+            std::memmove(data, data + ready, kTailHeld);
+            have = kTailHeld;
+        }
     }
     close(fd);
-    read_.resize(have);
-    data_ = read_.data();
-    size_ = have;
+    draw(withoutNul({data, ansiDrawnLength(data, have)}, kept));
     return true;
 }
 

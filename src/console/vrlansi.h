@@ -2,26 +2,18 @@
 // and the default name of the screen image.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
-// The bytes of an input file: a regular file is mapped read-only, anything else (a pipe, a
-// device) is read to its end. A failure leaves errno set.
-class AnsiInput {
-public:
-    AnsiInput() = default;
-    AnsiInput(const AnsiInput&) = delete;
-    AnsiInput& operator=(const AnsiInput&) = delete;
-    ~AnsiInput();
-    bool open(const char* path);
-    std::string_view bytes() const { return {data_, size_}; }
-
-private:
-    const char* data_ = "";
-    std::size_t size_ = 0;
-    std::size_t mapped_ = 0;  // bytes mapped at data_; 0 when read into read_
-    std::string read_;
-};
+// The bytes of the file at path to draw, with its SAUCE record (see ansiDrawnLength) and
+// every NUL left out, given to draw in pieces as they are read (a file, a pipe or a
+// device alike, whatever its size does meanwhile). False, errno set, when it cannot be
+// read; what was given to draw before a read error stays given.
+bool drawAnsiFile(const char* path, const std::function<void(std::string_view)>& draw);
+// What drawAnsiFile holds back of the file until its end: the longest SAUCE metadata
+// (the 128-byte record, a COMNT block of 255 lines, the 0x1A before them).
+constexpr std::size_t kTailHeld = 128 + 5 + 255 * 64 + 1;
 
 // Length of the bytes to draw: a trailing SAUCE record (the last 128 bytes starting
 // "SAUCE"), any COMNT block before it and the 0x1A before that are metadata.

@@ -35,23 +35,28 @@ int main(int argc, char** argv) {
         return 1;
     }
     const char* input = argv[1];
-    AnsiInput file;
-    if (!file.open(input)) {
-        std::fprintf(stderr, "vrlansi: cannot read %s: %s\n", input, std::strerror(errno));
-        return 1;
-    }
     const std::string output = argc == 3 ? argv[2] : ansiOutputName(input);
 
-    const std::string_view all = file.bytes();
-    std::string kept;
-    const std::string_view drawn = withoutNul(all.substr(0, ansiDrawnLength(all.data(), all.size())), kept);
-
-    resetConsoleEngine();
-    setWindow(nullptr, 0, 0, 79, 24, 1);
-    setBellTone(0);
-    setAnsiMode(1);
-    plat::biosSetCursor(0, 0);
-    consoleWriteBytes(drawn.data(), drawn.size());
+    // The screen is set up with the first piece read, so that an input that cannot be
+    // read (missing, a folder) draws nothing.
+    bool drawing = false;
+    const bool read = drawAnsiFile(input, [&drawing](std::string_view piece) {
+        if (!drawing) {
+            drawing = true;
+            resetConsoleEngine();
+            setWindow(nullptr, 0, 0, 79, 24, 1);
+            setBellTone(0);
+            setAnsiMode(1);
+            plat::biosSetCursor(0, 0);
+        }
+        consoleWriteBytes(piece.data(), piece.size());
+    });
+    if (!read) {
+        const int saved = errno;
+        if (drawing) plat::terminalHandBack();
+        std::fprintf(stderr, "vrlansi: cannot read %s: %s\n", input, std::strerror(saved));
+        return 1;
+    }
     plat::terminalHandBack();  // the picture stays; what follows goes below it
 
     FILE* out = std::fopen(output.c_str(), "wb");

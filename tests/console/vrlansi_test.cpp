@@ -1,6 +1,9 @@
 // vrlansi: what it draws of a file, where it writes the image, its errors, and a
 // cross-check of its screen images against ansilove's own ANSI rendering.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +31,20 @@ int runProgram(const std::vector<std::string>& args, const fs::path& cwd, std::s
     const e2e::Result res = e2e::run(r);
     if (err) *err = res.err;
     return res.exitCode;
+}
+
+// What drawAnsiFile gives of a file, the pieces joined; "!" + errno name when it fails.
+std::string drawnOf(const std::string& path) {
+    std::string all;
+    if (!drawAnsiFile(path.c_str(), [&all](std::string_view piece) { all += piece; }))
+        return std::string("!") + std::strerror(errno);
+    return all;
+}
+
+// What is drawn of bytes as a whole: the SAUCE record off the end, then the NULs.
+std::string drawnOfWhole(const std::string& bytes) {
+    std::string kept;
+    return std::string(withoutNul(std::string_view(bytes).substr(0, ansiDrawnLength(bytes.data(), bytes.size())), kept));
 }
 
 std::string sauce(int comments) {
@@ -90,40 +107,116 @@ TEST(Vrlansi, DropsNulWithoutCopyingTextThatHasNone) {
     }
 }
 
-// A regular file is mapped, anything else read to its end: the same bytes either way.
-TEST(Vrlansi, ReadsFilesAndPipesWhole) {
+// Files larger than the reader's buffer, with NULs and the SAUCE record's bytes where the
+// pieces meet and at the end: the same bytes drawn as from the file taken whole.
+TEST(Vrlansi, ReadsFilesInPiecesAsAWhole) {
+    struct File {
+        const char* name;
+        std::size_t size;
+        int comments;  // of a SAUCE record at the end; -1 for none
+    };
+    const std::vector<File> files = {
+        {.name = "empty", .size = 0, .comments = -1},
+        {.name = "small", .size = 1000, .comments = -1},
+        {.name = "one buffer", .size = 256 << 10, .comments = -1},
+        {.name = "one buffer and a byte", .size = (256 << 10) + 1, .comments = -1},
+        {.name = "a few buffers", .size = 900000, .comments = -1},
+        {.name = "SAUCE after a few buffers", .size = 900000, .comments = 0},
+        {.name = "the longest comment after a few buffers", .size = 700000, .comments = 255},
+        {.name = "the longest comment, the file one buffer", .size = (256 << 10) - kTailHeld, .comments = 255},
+        {.name = "nothing but the longest comment", .size = 0, .comments = 255},
+    };
+    e2e::TempTree tree;
+    for (const File& f : files) {
+        SCOPED_TRACE(f.name);
+        std::string bytes;
+        for (std::size_t i = 0; i < f.size; ++i) bytes += static_cast<char>(i % 4093 == 0 ? 0 : 'a' + i % 26);
+        if (f.comments >= 0) {
+            bytes += '\x1a';
+            if (f.comments) bytes += "COMNT" + std::string(static_cast<std::size_t>(f.comments) * 64, 'c');
+            bytes += sauce(f.comments);
+        }
+        tree.write("f.ans", bytes);
+        const std::string drawn = drawnOf(tree / "f.ans");
+        EXPECT_EQ(drawn.size(), drawnOfWhole(bytes).size());
+        EXPECT_TRUE(drawn == drawnOfWhole(bytes));
+    }
+    EXPECT_EQ(drawnOf(tree / "missing.ans"), std::string("!") + std::strerror(ENOENT));
+    EXPECT_EQ(drawnOf(tree.root), std::string("!") + std::strerror(EISDIR));
+}
+
+// A pipe, a named pipe whose writer pauses between pieces (the size when opened says
+// nothing of what follows), and a regular file that reports no size but has content (the
+// kernel's own files).
+TEST(Vrlansi, ReadsInputsWhoseSizeIsNotKnownWhenOpened) {
     e2e::TempTree tree;
     std::string big;
-    for (int i = 0; i < 300000; ++i) big += static_cast<char>(i * 7 % 251);
-    tree.write("big.ans", big);
-    tree.write("empty.ans", "");
-    for (const char* name : {"big.ans", "empty.ans"}) {
-        AnsiInput in;
-        ASSERT_TRUE(in.open((tree / name).c_str()));
-        EXPECT_EQ(in.bytes(), e2e::readFile(tree / name)) << name;
-    }
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t writer = fork();
-    if (writer == 0) {
-        close(fds[0]);
+    for (int i = 0; i < 600000; ++i) big += static_cast<char>('A' + i % 26);
+    const auto writeSlowly = [&big](int fd) {
         for (std::size_t at = 0; at < big.size();) {
-            const ssize_t n = write(fds[1], big.data() + at, std::min<std::size_t>(big.size() - at, 4096));
+            const ssize_t n = write(fd, big.data() + at, std::min<std::size_t>(big.size() - at, 70000));
             if (n <= 0) _exit(1);
             at += static_cast<std::size_t>(n);
+            usleep(5000);
         }
         _exit(0);
+    };
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t writer = fork();
+    if (writer == 0) {
+        close(fds[0]);
+        writeSlowly(fds[1]);
     }
     close(fds[1]);
-    AnsiInput in;
-    ASSERT_TRUE(in.open(("/proc/self/fd/" + std::to_string(fds[0])).c_str()));
+    EXPECT_TRUE(drawnOf("/proc/self/fd/" + std::to_string(fds[0])) == big);
     close(fds[0]);
-    EXPECT_EQ(in.bytes(), big);
     int status = 0;
     waitpid(writer, &status, 0);
-    AnsiInput missing;
-    EXPECT_FALSE(missing.open((tree / "missing.ans").c_str()));
-    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(status, 0);
+
+    const fs::path fifo = tree / "pipe.ans";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    writer = fork();
+    if (writer == 0) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) _exit(1);
+        writeSlowly(fd);
+    }
+    EXPECT_TRUE(drawnOf(fifo) == big);
+    waitpid(writer, &status, 0);
+    EXPECT_EQ(status, 0);
+
+    EXPECT_FALSE(drawnOf("/proc/self/cmdline").empty());
+}
+
+// Another process truncating the input and writing it anew while vrlansi reads it must
+// never kill vrlansi (a reader that mapped the file would die of SIGBUS on the vanished pages).
+TEST(Vrlansi, SurvivesItsInputTruncatedWhileItRuns) {
+    e2e::TempTree tree;
+    const fs::path art = tree / "ART.ANS";
+    const std::string text(8 << 20, 'x');
+    tree.write("ART.ANS", text);
+    struct Churner {  // stopped however the test ends
+        pid_t pid;
+        ~Churner() {
+            kill(pid, SIGKILL);
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+    } churner{fork()};
+    if (churner.pid == 0) {
+        const int fd = ::open(art.c_str(), O_WRONLY);
+        if (fd < 0) _exit(1);
+        for (;;) {
+            if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) < 0) _exit(1);
+        }
+    }
+    for (int round = 0; round < 20; ++round) {
+        std::string err;
+        ASSERT_EQ(runProgram({VRLANSI_BIN, "ART.ANS"}, tree.root, &err), 0) << "round " << round << ": " << err;
+        EXPECT_EQ(e2e::readFile(tree / "ART.BIN").size(), 4000u);
+    }
 }
 
 TEST(Vrlansi, OutputNames) {
