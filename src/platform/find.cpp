@@ -39,23 +39,72 @@ void fcbForm(const char* text, char out[11]) {
     }
 }
 
-// Whether the file system a file lies on is a FAT one; asked once per device, as a run
-// meets only a few.
-bool onFat(const std::string& path, const struct stat& st) {
-    static bool known = false, fat = false;
+// The type of the file system a file lies on; asked once per device, as a run meets only
+// a few. 0 when it cannot be told.
+unsigned long fileSystemType(const std::string& path, const struct stat& st) {
+    static bool known = false;
     static dev_t device = 0;
+    static unsigned long type = 0;
     if (!known || device != st.st_dev) {
         struct statfs fsInfo;
-        if (statfs(path.c_str(), &fsInfo) != 0) return false;
+        if (statfs(path.c_str(), &fsInfo) != 0) return 0;
         known = true;
         device = st.st_dev;
-        fat = fsInfo.f_type == kMsdosMagic;
+        type = static_cast<unsigned long>(fsInfo.f_type);
     }
-    return fat;
+    return type;
+}
+
+bool onFat(const std::string& path, const struct stat& st) {
+    return fileSystemType(path, st) == kMsdosMagic;
+}
+
+// How far apart two changes of a file may be and still get one change time: a clock tick
+// on the usual Linux file systems, two seconds on FAT and anything not known here.
+long long timeGrain(unsigned long type) {
+    switch (type) {
+    case 0xEF53:      // ext2/3/4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0x794C7630:  // overlayfs
+    case 0xF2F52010:  // f2fs
+        return 20000000LL;
+    default:
+        return 2000000000LL;
+    }
+}
+
+long long nanosOf(const struct timespec& t) {
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// The stored attributes of the files met lately, each with the change time it had when
+// they were read. Setting them (user.DOSATTRIB, the FAT ioctl, a mode change) moves that
+// time, so an equal change time means equal attributes; unless the file changed within one
+// tick of its time stamps before they were read, which is then not kept.
+struct KeptAttributes {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec ctim = {};
+    bool stored = false;  // false: none stored, the mode tells
+    uint8_t attr = 0;
+    bool used = false;
+};
+constexpr int kKeptAttributes = 32;
+KeptAttributes keptAttributes[kKeptAttributes];
+int nextKept = 0;
+
+KeptAttributes* keptFor(const struct stat& st) {
+    for (KeptAttributes& k : keptAttributes)
+        if (k.used && k.ino == st.st_ino && k.dev == st.st_dev &&
+            k.ctim.tv_sec == st.st_ctim.tv_sec && k.ctim.tv_nsec == st.st_ctim.tv_nsec)
+            return &k;
+    return nullptr;
 }
 
 // The attribute byte of the FAT attribute ioctl or the user.DOSATTRIB attribute, if any.
-bool storedAttributes(const std::string& path, const struct stat& st, uint8_t& attr) {
+bool readStoredAttributes(const std::string& path, const struct stat& st, uint8_t& attr) {
     char buf[64];
     ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
     if (n > 0) {
@@ -96,6 +145,22 @@ bool storedAttributes(const std::string& path, const struct stat& st, uint8_t& a
         }
     }
     return false;
+}
+
+bool storedAttributes(const std::string& path, const struct stat& st, uint8_t& attr) {
+    if (const KeptAttributes* k = keptFor(st)) {
+        attr = k->attr;
+        return k->stored;
+    }
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const bool stored = readStoredAttributes(path, st, attr);
+    if (nanosOf(st.st_ctim) + timeGrain(fileSystemType(path, st)) <= nanosOf(now)) {
+        KeptAttributes& k = keptAttributes[nextKept];
+        nextKept = (nextKept + 1) % kKeptAttributes;
+        k = KeptAttributes{st.st_dev, st.st_ino, st.st_ctim, stored, stored ? attr : uint8_t{0}, true};
+    }
+    return stored;
 }
 
 uint8_t attributesOf(const std::string& path, const struct stat& st) {

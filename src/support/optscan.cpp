@@ -12,6 +12,7 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#include <sys/platform/x86.h>
 #endif
 
 namespace optscan {
@@ -214,8 +215,9 @@ const Path& chosenPath() {
         const std::string w = wanted ? wanted : "auto";
         if (w == "baseline") return Path{"sse2", masksSse2, opensSse2};
         if (w == "scalar") return Path{"scalar", masksScalar, opensScalar};
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2")) return Path{"avx2", masksAvx2, opensAvx2};
+        // The C library has asked the processor already; libgcc's own probe would ask it
+        // again at every start, and each question costs microseconds in a virtual machine.
+        if (CPU_FEATURE_ACTIVE(AVX2)) return Path{"avx2", masksAvx2, opensAvx2};
         return Path{"sse2", masksSse2, opensSse2};
 #else
         return Path{"scalar", masksScalar, opensScalar};

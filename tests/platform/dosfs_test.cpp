@@ -5,8 +5,10 @@
 #include <utime.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "fixture.h"
 
@@ -195,6 +197,36 @@ TEST_F(Machine, HiddenAndSystemFilesAreNotOrdinary) {
     for (bool ok = plat::findFirst(fd, "*.TQD", 0); ok; ok = plat::findNext(fd)) names.push_back(fd.name);
     EXPECT_EQ(names, (std::vector<std::string>{"ARCHIVE.TQD", "PLAIN.TQD"}));
     EXPECT_TRUE(plat::findFirst(fd, "HIDDEN.TQD", plat::ATTR_HIDDEN));
+}
+
+// Attributes are kept per file with its change time: a change of them is seen at once,
+// for a file changed long ago and for one changed a moment ago alike.
+TEST_F(Machine, ChangedAttributesAreSeenAtOnce) {
+    tree.write("c/inst/OLD.TQD", "o");
+    boot();
+    // Older than any file system's tick, so that its attributes are kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tree.write("c/inst/NEW.TQD", "n");
+    struct Case {
+        const char* file;
+        const char* value;  // of user.DOSATTRIB, in turn
+        uint8_t want;
+    };
+    const Case cases[] = {
+        {.file = "OLD.TQD", .value = nullptr, .want = 0},
+        {.file = "OLD.TQD", .value = "0x2", .want = plat::ATTR_HIDDEN},
+        {.file = "OLD.TQD", .value = "0x1", .want = plat::ATTR_READONLY},
+        {.file = "NEW.TQD", .value = nullptr, .want = 0},
+        {.file = "NEW.TQD", .value = "0x2", .want = plat::ATTR_HIDDEN},
+        {.file = "NEW.TQD", .value = "0x0", .want = 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = host(std::string("c/inst/") + c.file);
+        if (c.value && setxattr(path.c_str(), "user.DOSATTRIB", c.value, std::strlen(c.value), 0) != 0)
+            GTEST_SKIP() << "no user xattrs here: " << std::strerror(errno);
+        EXPECT_EQ(plat::hostAttributes(path), c.want) << c.file << " " << (c.value ? c.value : "-");
+        EXPECT_EQ(plat::hostAttributes(path), c.want) << c.file << " asked again";
+    }
 }
 
 TEST_F(Machine, TextStreamsTranslateBothWays) {
