@@ -62,8 +62,13 @@ std::string serverAddress() {
     return "";
 }
 
+// Null in a program linked statically (vrlansi): a library loaded into it would bring a
+// second C library with it, so such a program plays no sound through the server.
+extern "C" const char _DYNAMIC[] __attribute__((weak));
+
 void serverOpen() {
     server.tried = true;
+    if (!_DYNAMIC) return;
     const std::string address = serverAddress();
     if (address.empty()) return;
     server.library = dlopen("libpulse-simple.so.0", RTLD_NOW | RTLD_LOCAL);
