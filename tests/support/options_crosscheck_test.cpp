@@ -150,6 +150,15 @@ TEST(OptionScanner, TheBaselineIsUsedWhenAskedFor) {
 #else
         EXPECT_STREQ(optscan::simdPath(), "scalar");
 #endif
+    } else if (!wanted || std::strcmp(wanted, "auto") == 0) {
+#if defined(__x86_64__)
+        // The widest path the processor and the system allow, as the compiler's own probe
+        // tells it.
+        __builtin_cpu_init();
+        EXPECT_STREQ(optscan::simdPath(), __builtin_cpu_supports("avx2") ? "avx2" : "sse2");
+#else
+        EXPECT_STREQ(optscan::simdPath(), "scalar");
+#endif
     } else {
         EXPECT_STRNE(optscan::simdPath(), "");
     }
