@@ -12,7 +12,15 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+// glibc's <sys/platform/x86.h> is C: it spells bool _Bool, which of the C++ compilers only
+// GCC takes; clang (the fuzz build, clang-tidy) is given the C++ spelling.
+#if defined(__clang__)
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 namespace optscan {
