@@ -2,8 +2,10 @@
 # `make demo`, `make check` and `make fuzz` first install the Debian packages they miss
 # (tools/packages.sh holds the lists).
 JOBS ?= $(shell nproc)
-# Warnings are errors in the builds make check uses; `make demo WERROR=OFF` builds regardless.
+# Warnings are errors in the builds make check uses; the demo's build (a user's first
+# command, perhaps with a newer compiler) keeps them warnings unless DEMO_WERROR=ON.
 WERROR ?= ON
+DEMO_WERROR ?= OFF
 PREFIX ?= /usr/local
 DESTDIR ?=
 # Seconds each harness runs under `make fuzz`.
@@ -26,7 +28,7 @@ build-asan:
 # The programs alone: no tests and no benchmarks, so none of their libraries is needed.
 build-demo:
 	cmake -S . -B build-demo $(call gen,build-demo) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DVRLDIAG_TESTS=OFF -DVRLDIAG_BENCH=OFF -DVRLDIAG_WERROR=$(WERROR)
+	  -DVRLDIAG_TESTS=OFF -DVRLDIAG_BENCH=OFF -DVRLDIAG_WERROR=$(DEMO_WERROR)
 	cmake --build build-demo -j $(JOBS) --target vrldiag vrldiag-manual vrlansi
 
 build-fuzz:
