@@ -23,6 +23,7 @@
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/settings.h"
+#include "platform/spawn.h"
 
 extern char** environ;
 
@@ -269,44 +270,29 @@ bool runEmulator(const std::string& emulator, const std::string& dir, const std:
     envs.push_back("SDL_VIDEODRIVER=dummy");
     envs.push_back("SDL_AUDIODRIVER=dummy");
     envs.push_back("HOME=" + dir);
-    std::vector<char*> envp;
-    envp.reserve(envs.size() + 1);
-    for (std::string& e : envs) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string arg0 = emulator, argConf = "-conf", argNoConsole = "-noconsole";
-    std::vector<char*> argv{arg0.data(), argConf.data(), confPath.data(), argNoConsole.data(),
-                            nullptr};
 
-    // Not the interpreter's runHost: the emulator never gets the terminal, runs in its own
-    // directory with every standard stream on /dev/null and a time limit, so it is started
-    // here by hand rather than through the foreground-child path.
-    // A signal between the start and setRunningChild would miss the child: held until it
-    // is known. The child takes the end signals' defaults before it lets them in.
-    sigset_t ends = childStartSignals(), before;
-    sigprocmask(SIG_BLOCK, &ends, &before);
-    pid_t pid = fork();
-    if (pid < 0) {
-        sigprocmask(SIG_SETMASK, &before, nullptr);
-        complain(program, std::string("cannot start the emulator: ") + std::strerror(errno));
-        return false;
+    // Not the interpreter's foreground-child set-up: the emulator never gets the terminal,
+    // runs in its own group and directory with every standard stream on /dev/null, under
+    // a time limit.
+    ChildStart start;
+    start.program = emulator;
+    start.argv = {emulator, "-conf", confPath, "-noconsole"};
+    start.env = &envs;
+    start.workDir = dir;
+    start.streams = {{.fd = 0, .openPath = "/dev/null", .openFlags = O_RDWR},
+                     {.fd = 1, .dupFrom = 0},
+                     {.fd = 2, .dupFrom = 0}};
+    start.ownGroup = true;
+    Started started = startChild(start);
+    if (started.pid < 0) {
+        if (started.error == EAGAIN || started.error == ENOMEM) {
+            complain(program, std::string("cannot start the emulator: ") +
+                                  std::strerror(started.error));
+            return false;
+        }
+        return true;  // the emulator could not be run in its folder: a run that did nothing
     }
-    if (pid == 0) {
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
-        sigprocmask(SIG_SETMASK, &before, nullptr);
-        setpgid(0, 0);
-        int null = open("/dev/null", O_RDWR);
-        if (null < 0 || chdir(dir.c_str()) != 0) _exit(127);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (null > 2) close(null);
-        signal(SIGPIPE, SIG_DFL);  // we ignore it; the emulator gets the default
-        execve(emulator.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    setpgid(pid, pid);  // also here, so the group exists whichever side runs first
-    setRunningChild(pid);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    pid_t pid = started.pid;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(emulatorTimeLimitSeconds);
     int status = 0;
     while (true) {

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "platform/dosfs.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "platform/spawn.h"
 #include "platform/terminal.h"
 #include "platform/trace.h"
 #include "platform/video.h"
@@ -187,43 +187,19 @@ int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) 
     const bool lend = isatty(0) != 0 && !terminalInBackground();
     screenSuspend();   // the terminal, if the screen is drawn on one, in its normal state
     keyboardRestore(); // and in its normal mode, if we had set raw mode
-    std::vector<std::string> argStore;
-    argStore.push_back(cmd.command);
-    for (const std::string& a : cmd.args) argStore.push_back(a);
-    std::vector<char*> argv;
-    argv.reserve(argStore.size() + 1);
-    for (std::string& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    // Started without copying the program (no fork), the end signals at their defaults.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    ChildStart start;
+    start.program = prog.host;
+    start.argv.push_back(cmd.command);
+    for (const std::string& a : cmd.args) start.argv.push_back(a);
     if (inFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, inFd, 0);
+        start.streams.push_back({.fd = 0, .dupFrom = inFd});
     else if (!lend)
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (outFd != 1) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-
-    // A signal between the start and setRunningChild would miss the child: held until it
-    // is known (the child gets the mask as it was).
-    sigset_t ends = childStartSignals(), before, defaults;
-    sigprocmask(SIG_BLOCK, &ends, &before);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    defaults = ends;
-    sigaddset(&defaults, SIGPIPE);  // ignored by us only
-    sigaddset(&defaults, SIGCONT);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &before);
-    pid_t pid = -1;
-    int spawnError = posix_spawn(&pid, prog.host.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawnError != 0) pid = -1;
+        start.streams.push_back({.fd = 0, .openPath = "/dev/null", .openFlags = O_RDONLY});
+    if (outFd != 1) start.streams.push_back({.fd = 1, .dupFrom = outFd});
+    Started started = startChild(start);
+    pid_t pid = started.pid;
+    int spawnError = started.error;
     int status = 0;
-    if (pid > 0) setRunningChild(pid, false);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (pid > 0) {
         // A stopped child is let go on; one that keeps stopping is ended. (Ctrl-Z while it
         // has the terminal stops us with it, as one job; the shell's fg continues both.)

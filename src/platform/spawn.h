@@ -1,0 +1,39 @@
+// Starting a child process on the host: one path for host programs and the emulator.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// One descriptor of the child: fd made a copy of dupFrom, or (dupFrom < 0) openPath
+// opened on it with openFlags.
+struct ChildStream {
+    int fd = 0;
+    int dupFrom = -1;
+    const char* openPath = nullptr;
+    int openFlags = 0;
+};
+
+// What the child is started with. It always gets the end signals, SIGPIPE and SIGCONT at
+// their defaults and the signal mask we had before the start.
+struct ChildStart {
+    std::string program{};              // the file executed
+    std::vector<std::string> argv{};   // argv[0] first
+    const std::vector<std::string>* env = nullptr;  // null: ours
+    std::string workDir{};              // empty: ours
+    std::vector<ChildStream> streams{};   // in order; others are inherited
+    bool ownGroup = false;               // a process group of its own, else ours
+};
+
+struct Started {
+    pid_t pid = -1;  // -1: not started
+    int error = 0;   // posix_spawn's error when not started
+};
+
+// Starts the child without copying the program (no fork) and registers it with
+// setRunningChild, the end signals held from before the start until it is registered.
+Started startChild(const ChildStart& start);
+
+}  // namespace plat
