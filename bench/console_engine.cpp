@@ -49,8 +49,8 @@ struct Lcg {
     }
 };
 
-const char* const kWords[] = {"diagnostic", "channel", "group", "port", "16550", "UART",
-                              "the", "of", "a", "report", "VRLDIAG.TXT", "option"};
+const char* const kWords[] = {"diagnostic", "channel", "group", "port",   "16550",       "UART",
+                              "the",        "of",      "a",     "report", "VRLDIAG.TXT", "option"};
 
 // Deterministic mixed output: words and line ends, SGR changes, cursor positioning, erases.
 std::string makeMixed() {
@@ -182,8 +182,11 @@ Times timeProcess(const std::vector<std::string>& argv, int& status) {
     }
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
@@ -205,8 +208,9 @@ struct Pair {
 // processor longer, relative to its work, than a long one, and the processor-time ratio
 // beside it shows how much of the figure is that.
 bool wholeProcesses(const fs::path& dir) {
-    std::vector<Pair> pairs = {{"10 MiB mixed ANSI", dir / "mixed.ans", 10, {}, {}, {}, {}},
-                               {"10 MiB plain text that scrolls", dir / "scrolling.ans", 50, {}, {}, {}, {}}};
+    std::vector<Pair> pairs = {
+        {"10 MiB mixed ANSI", dir / "mixed.ans", 10, {}, {}, {}, {}},
+        {"10 MiB plain text that scrolls", dir / "scrolling.ans", 50, {}, {}, {}, {}}};
     const fs::path image = dir / "out.bin";
     constexpr int kRounds = 21;
     for (int round = -1; round < kRounds; ++round) {  // round -1 warms the page cache
@@ -217,7 +221,8 @@ bool wholeProcesses(const fs::path& dir) {
             const Times te = timeProcess({VRLANSI_BIN, p.input.string(), image.string()}, a);
             const Times tp = timeProcess({VTERM_PEER_BIN, p.input.string()}, b);
             if (a != 0 || b != 0) {
-                std::printf("%s: a program failed (vrlansi status %d, vterm_peer status %d)\n", p.label, a, b);
+                std::printf("%s: a program failed (vrlansi status %d, vterm_peer status %d)\n",
+                            p.label, a, b);
                 return false;
             }
             if (round < 0) continue;
@@ -230,11 +235,13 @@ bool wholeProcesses(const fs::path& dir) {
     for (const Pair& p : pairs) {
         const double ew = median(p.engineWall), pw = median(p.peerWall);
         const double ec = median(p.engineCpu), pc = median(p.peerCpu);
-        std::printf("%s: vrlansi %.1f ms wall, %.1f ms cpu; libvterm %.1f ms wall, %.1f ms cpu "
-                    "(medians of %d interleaved rounds)\n",
-                    p.label, ew * 1e3, ec * 1e3, pw * 1e3, pc * 1e3, kRounds);
-        std::printf("vrlansi vs libvterm, %s, whole processes: %.1fx wall, %.1fx cpu (target at least %.0fx)\n",
-                    p.label, pw / ew, ec > 0 ? pc / ec : 0.0, p.target);
+        std::printf(
+            "%s: vrlansi %.1f ms wall, %.1f ms cpu; libvterm %.1f ms wall, %.1f ms cpu "
+            "(medians of %d interleaved rounds)\n",
+            p.label, ew * 1e3, ec * 1e3, pw * 1e3, pc * 1e3, kRounds);
+        std::printf(
+            "vrlansi vs libvterm, %s, whole processes: %.1fx wall, %.1fx cpu (target at least %.0fx)\n",
+            p.label, pw / ew, ec > 0 ? pc / ec : 0.0, p.target);
     }
     return true;
 }
@@ -244,7 +251,10 @@ bool wholeProcesses(const fs::path& dir) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--write-inputs") == 0) {
         const fs::path dir = argv[2];
-        return writeFile(dir / "mixed.ans", mixed()) && writeFile(dir / "scrolling.ans", scrolling()) ? 0 : 1;
+        return writeFile(dir / "mixed.ans", mixed()) &&
+                       writeFile(dir / "scrolling.ans", scrolling())
+                   ? 0
+                   : 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -253,7 +263,8 @@ int main(int argc, char** argv) {
     std::string tmpl = (fs::temp_directory_path() / "vrlbench-ansi-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) return 1;
     const fs::path dir = tmpl;
-    bool ok = writeFile(dir / "mixed.ans", mixed()) && writeFile(dir / "scrolling.ans", scrolling());
+    bool ok =
+        writeFile(dir / "mixed.ans", mixed()) && writeFile(dir / "scrolling.ans", scrolling());
     ok = ok && wholeProcesses(dir);
     std::error_code ec;
     fs::remove_all(dir, ec);

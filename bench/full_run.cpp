@@ -37,7 +37,8 @@ struct DemoCopy {
         if (big) {
             fs::path main = root / "QXSZORVA.MSG";
             std::ifstream in(main, std::ios::binary);
-            std::string items((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string items((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
             std::string text;
             for (int i = 0; text.size() < (4u << 20); ++i)
                 text += "; Line " + std::to_string(i) +
@@ -126,7 +127,8 @@ bool compare(const char* what, const fs::path& under, bool big, double target) {
     double r = median(runs), c = median(cats);
     std::printf("%-40s run %7.3f ms, cat %7.3f ms (medians of %d rounds)\n", what, r * 1e3, c * 1e3,
                 kRounds);
-    std::printf("%s / cat of its inputs: %.2fx (target at most %gx)\n", what, median(ratios), target);
+    std::printf("%s / cat of its inputs: %.2fx (target at most %gx)\n", what, median(ratios),
+                target);
     return true;
 }
 
@@ -135,8 +137,9 @@ long peakHeap(const DemoCopy& d, const std::map<std::string, std::string>& env) 
     fs::path out = d.root / "massif.out";
     std::error_code ec;
     fs::remove(out, ec);
-    int rc = runProgram({"valgrind", "--tool=massif", "--massif-out-file=" + out.string(), VRLDIAG_BIN},
-                        d.root, env);
+    int rc =
+        runProgram({"valgrind", "--tool=massif", "--massif-out-file=" + out.string(), VRLDIAG_BIN},
+                   d.root, env);
     std::ifstream in(out);
     if (rc == 127 || !in) return -1;
     long peak = 0;
@@ -157,8 +160,9 @@ void reportHeap(const fs::path& under) {
         std::printf("peak heap: valgrind not available\n");
         return;
     }
-    std::printf("peak heap of one run: %ld bytes over the empty start (%ld - %ld; target under 65536)\n",
-                run - empty, run, empty);
+    std::printf(
+        "peak heap of one run: %ld bytes over the empty start (%ld - %ld; target under 65536)\n",
+        run - empty, run, empty);
 }
 
 }  // namespace

@@ -68,8 +68,7 @@ std::string naiveLookup(const char* path, const char* want) {
     char value[200];
     for (;;) {
         int c;
-        while ((c = std::fgetc(f)) != EOF && isBlank(c)) {
-        }
+        while ((c = std::fgetc(f)) != EOF && isBlank(c)) {}
         if (c == EOF) break;
         int len = 0;
         bool inRun = false;
@@ -131,7 +130,8 @@ const char* lowerBound(const char* path, const char* want) {
     std::size_t wl = std::strlen(want);
     const char* p = whole.data();
     const char* end = p + len;
-    while ((p = static_cast<const char*>(std::memchr(p, want[0], static_cast<std::size_t>(end - p))))) {
+    while ((
+        p = static_cast<const char*>(std::memchr(p, want[0], static_cast<std::size_t>(end - p))))) {
         if (static_cast<std::size_t>(end - p) >= wl && std::memcmp(p, want, wl) == 0) return p;
         ++p;
     }
@@ -221,7 +221,8 @@ int main(int argc, char** argv) {
                     afresh / bound);
         std::printf("fgetc scanner / findOption (file read afresh): %.1fx (target at least 20x)\n",
                     naive / afresh);
-        std::printf("findOption (file unchanged) / read + memchr: %.3fx (no target)\n", kept / bound);
+        std::printf("findOption (file unchanged) / read + memchr: %.3fx (no target)\n",
+                    kept / bound);
     }
     fs::current_path("/");
     std::error_code ec;

@@ -50,8 +50,8 @@ void setUpOnce() {
     if (!mkdtemp(tmpl) || chdir(tmpl) != 0) abort();
     scratch = tmpl;
     plat::Settings& s = plat::mutableSettings();
-    std::string err = plat::parseSettings([](const char*) -> const char* { return nullptr; },
-                                          scratch, s);
+    std::string err =
+        plat::parseSettings([](const char*) -> const char* { return nullptr; }, scratch, s);
     if (!err.empty()) abort();
     s.speaker = plat::SpeakerMode::Off;
     plat::initDrives();
@@ -113,7 +113,8 @@ void checkTable() {
             broken("text field without its zero byte", k);
         if (k >= acceptedCount) {
             static const AddOnEntry zero{};
-            if (memcmp(&e, &zero, sizeof e) != 0) broken("entry past the accepted ones not zero", k);
+            if (memcmp(&e, &zero, sizeof e) != 0)
+                broken("entry past the accepted ones not zero", k);
             continue;
         }
         for (int16_t f : {e.selected, e.runWithoutPrompt, e.hasHelp})

@@ -7,7 +7,9 @@
 
 namespace {
 
-bool hasAny(const std::string& s, const char* chars) { return s.find_first_of(chars) != std::string::npos; }
+bool hasAny(const std::string& s, const char* chars) {
+    return s.find_first_of(chars) != std::string::npos;
+}
 
 }  // namespace
 

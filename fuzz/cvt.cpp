@@ -58,25 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         int16_t n = cvtData(src, dst, static_cast<int16_t>(recSize), pool[0], from, to);
         if (n < 0) std::abort();
-    } catch (const Stopped&) {
-    }
+    } catch (const Stopped&) {}
     std::size_t cap = recSize + static_cast<std::size_t>(slack);
     auto* buf = new uint8_t[cap ? cap : 1];
     if (recSize) std::memcpy(buf, record.data(), recSize);
     try {
-        int16_t n = cvtDataIP(buf, static_cast<int16_t>(recSize), static_cast<int16_t>(cap), pool[0],
-                              from, to);
+        int16_t n = cvtDataIP(buf, static_cast<int16_t>(recSize), static_cast<int16_t>(cap),
+                              pool[0], from, to);
         if (n < 0 && ((from ^ to) & CVT_PACKED)) std::abort();
-    } catch (const Stopped&) {
-    }
+    } catch (const Stopped&) {}
     int16_t consumed = 0;
     try {
         cvtp2u(src, dst, static_cast<int16_t>(recSize), pool[0], cvtMode(from, to), &consumed);
         if (consumed < 0 || static_cast<std::size_t>(consumed) > recSize) std::abort();
         cvtu2p(src, dst, static_cast<int16_t>(recSize), pool[0], cvtMode(from, to), &consumed);
         if (consumed < 0 || static_cast<std::size_t>(consumed) > recSize) std::abort();
-    } catch (const Stopped&) {
-    }
+    } catch (const Stopped&) {}
     delete[] buf;
     delete[] dst;
     delete[] src;

@@ -38,8 +38,9 @@ std::string absoluteList(const std::string& list) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static const char* const pathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
-                                            "-features_dir=", "-merge_control_file=", "-seed_inputs="};
+    static const char* const pathFlags[] = {
+        "-artifact_prefix=", "-exact_artifact_path=", "-dict=",
+        "-features_dir=",    "-merge_control_file=",  "-seed_inputs="};
     char** args = *argv;
     for (int i = 1; i < *argc; ++i) {
         std::string arg = args[i];
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
             if (arg.compare(0, n, flag) != 0) continue;
             std::string value = arg.substr(n);
             args[i] = keep(flag + (std::strcmp(flag, "-seed_inputs=") == 0 ? absoluteList(value)
-                                                                              : absolute(value)));
+                                                                           : absolute(value)));
         }
     }
     return 0;

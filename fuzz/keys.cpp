@@ -14,10 +14,15 @@ bool knownKey(uint16_t k) {
     uint8_t scan = static_cast<uint8_t>(k >> 8);
     if (scan >= 0x3B && scan <= 0x44) return true;  // F1-F10
     switch (scan) {
-        case 0x47: case 0x48: case 0x49: case 0x4B: case 0x4D: case 0x4F: case 0x50: case 0x51:
-            return true;
-        default:
-            break;
+    case 0x47:
+    case 0x48:
+    case 0x49:
+    case 0x4B:
+    case 0x4D:
+    case 0x4F:
+    case 0x50:
+    case 0x51: return true;
+    default: break;
     }
     // Alt-letter: the letter rows of the US keyboard.
     return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||

@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     utimensat(AT_FDCWD, "OPT.MSG", t, 0);
     uint16_t request = static_cast<uint16_t>(data[1] + 1);
     // Twice over: the second time every answer comes from what the first kept.
-    static const char* const names[] = {"A", "crt", "B1", "LONGNAME", "", "F", "A", "LONGNAME", "crt"};
+    static const char* const names[] = {"A", "crt", "B1",       "LONGNAME", "",
+                                        "F", "A",   "LONGNAME", "crt"};
     for (const char* name : names) {
         std::string got, gotMessage = "(none)";
         bool gotFound = false;
@@ -134,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         want = want.c_str();  // a value is read as text: it ends at a zero byte
         if (gotFound != wantFound || got != want || gotMessage != wantMessage) {
             std::fprintf(stderr, "mismatch for %s: [%s] %d %s / [%s] %d %s\n", name, got.c_str(),
-                         gotFound, gotMessage.c_str(), want.c_str(), wantFound, wantMessage.c_str());
+                         gotFound, gotMessage.c_str(), want.c_str(), wantFound,
+                         wantMessage.c_str());
             std::abort();
         }
         // The last word is found wherever the value is.

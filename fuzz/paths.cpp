@@ -32,7 +32,8 @@ void setUp() {
     std::string d = driveRoot;
     for (const char* sub : {"/DOS", "/Inst", "/Inst/sub"})
         if (mkdir((d + sub).c_str(), 0755) != 0) std::abort();
-    for (const char* f : {"/AUTOEXEC.BAT", "/DOS/MEM.EXE", "/Inst/a.tqd", "/Inst/B.TQD", "/Inst/Long name.txt"})
+    for (const char* f :
+         {"/AUTOEXEC.BAT", "/DOS/MEM.EXE", "/Inst/a.tqd", "/Inst/B.TQD", "/Inst/Long name.txt"})
         if (FILE* fp = std::fopen((d + f).c_str(), "w")) std::fclose(fp);
     plat::Settings s;
     s.driveRoot[2] = driveRoot;
@@ -63,14 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (plat::resolvePath(text.c_str(), host, create) && !inside(host)) std::abort();
     plat::FindData fd;
     int found = 0;
-    for (bool ok = plat::findFirst(fd, text.c_str(), 0); ok && found < 64; ok = plat::findNext(fd)) {
+    for (bool ok = plat::findFirst(fd, text.c_str(), 0); ok && found < 64;
+         ok = plat::findNext(fd)) {
         if (!plat::isValid83(fd.name) || !inside(fd.dir)) std::abort();
         ++found;
     }
     if (plat::changeDirectory(text.c_str())) {
         char cwd[PATH_MAX], dos[80];
         if (!getcwd(cwd, sizeof cwd) || !inside(cwd)) std::abort();
-        if (!plat::currentDirectory(2, dos, sizeof dos) || std::string(dos).size() > 79) std::abort();
+        if (!plat::currentDirectory(2, dos, sizeof dos) || std::string(dos).size() > 79)
+            std::abort();
         plat::changeDirectory("C:\\Inst");
     }
     return 0;

@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::size_t n = std::strlen(tfscan.line);
         if (n > 128) std::abort();
         if (s != 3 && n != 0) std::abort();
-        if (n && (isBlank(static_cast<unsigned char>(tfscan.line[n - 1])) || tfscan.line[n - 1] == 26))
+        if (n &&
+            (isBlank(static_cast<unsigned char>(tfscan.line[n - 1])) || tfscan.line[n - 1] == 26))
             std::abort();
         if (s == 3 && tfscanKey("Filename:") && tfscan.value < tfscan.line + 9) std::abort();
         if (s == 0) break;

@@ -33,7 +33,8 @@ inline bool everyoneCanEnter(const fs::path& dir) {
     if (ec) return false;
     for (;;) {
         struct stat st {};
-        if (stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !(st.st_mode & S_IXOTH)) return false;
+        if (stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !(st.st_mode & S_IXOTH))
+            return false;
         if (p == p.root_path()) return true;
         p = p.parent_path();
     }
@@ -113,27 +114,27 @@ inline std::string readStream(FILE* f) {
 }
 
 struct Result {
-    int exitCode = -1;       // exit status, or 128 + signal; -1 when it could not be started
-    std::string out, err;    // standard output and error
+    int exitCode = -1;     // exit status, or 128 + signal; -1 when it could not be started
+    std::string out, err;  // standard output and error
     bool timedOut = false;
     bool markerSeen = false;  // the marker of Run::signal appeared
 };
 
 // One run of a program. Its environment is PATH, HOME, LANG, TMPDIR and the sanitizer
-// options of this process, VRLDIAG_SPEAKER=off and VRLDIAG_DOSBOX=off, then env over them ("" sets a variable
-// empty), less the names in unset.
+// options of this process, VRLDIAG_SPEAKER=off and VRLDIAG_DOSBOX=off, then env over them ("" sets
+// a variable empty), less the names in unset.
 struct Run {
     std::string program;            // a path, or a name looked up along PATH
     std::vector<std::string> args;  // after the program's name
     fs::path cwd;                   // the installation directory
     std::map<std::string, std::string> env;
     std::vector<std::string> unset;
-    std::string stdinBytes;         // piped keys
+    std::string stdinBytes;  // piped keys
     bool closeStdin = false, closeStdout = false, closeStderr = false;
     int timeoutSeconds = 60;
-    int signal = 0;                 // sent to the program once `marker` exists
+    int signal = 0;  // sent to the program once `marker` exists
     fs::path marker;
-    int afterSignalSeconds = 4;     // the program must be gone this long after the signal
+    int afterSignalSeconds = 4;  // the program must be gone this long after the signal
 };
 
 // Runs the program with standard input, output and error on files; never a shell. A run
@@ -241,7 +242,10 @@ inline std::vector<std::string> lines(const std::string& text) {
 // Replaces every LF by CR LF: expected report texts are written with "\n".
 inline std::string crlf(const std::string& s) {
     std::string o;
-    for (char c : s) { if (c == '\n') o += '\r'; o += c; }
+    for (char c : s) {
+        if (c == '\n') o += '\r';
+        o += c;
+    }
     return o;
 }
 

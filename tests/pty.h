@@ -43,7 +43,8 @@ inline bool useTerminal(const std::string& slave, bool controlling, bool output)
 inline std::string readUntilClosed(int master) {
     std::string out;
     char buf[4096];
-    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<std::size_t>(n));
     return out;
 }
 

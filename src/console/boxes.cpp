@@ -45,7 +45,7 @@ void showBox(const uint8_t* image, int16_t srcLeft, int16_t srcTop, int16_t srcR
     const int w = srcRight - srcLeft, h = srcBottom - srcTop;
     const int right = dstLeft + w, bottom = dstTop + h;
     if (image && srcLeft >= 0 && srcTop >= 0 && w >= 0 && h >= 0) {
-        int first = dstLeft < 0 ? -dstLeft : 0;                    // columns cut on the left
+        int first = dstLeft < 0 ? -dstLeft : 0;  // columns cut on the left
         int last = right >= kColumns ? w - (right - (kColumns - 1)) : w;
         for (int r = srcTop; r <= srcBottom; ++r) {
             const int row = dstTop + (r - srcTop);

@@ -68,22 +68,32 @@ struct Sgr {
     uint8_t mask, value;
 };
 constexpr Sgr kSgr[50] = {
-    {0x00, 0x07}, {0xFF, 0x08}, {0xF7, 0x00}, {0xFF, 0x00}, {0xF8, 0x01},
-    {0xFF, 0x80}, {0xFF, 0x80}, {0xF8, 0x70}, {0x00, 0x00}, {0xFF, 0x00},
-    {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00},
-    {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00},
-    {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00},
-    {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00},
-    {0xF8, 0x00}, {0xF8, 0x04}, {0xF8, 0x02}, {0xF8, 0x06}, {0xF8, 0x01},
-    {0xF8, 0x05}, {0xF8, 0x03}, {0xF8, 0x07}, {0xFF, 0x00}, {0xFF, 0x00},
-    {0x8F, 0x00}, {0x8F, 0x40}, {0x8F, 0x20}, {0x8F, 0x60}, {0x8F, 0x10},
-    {0x8F, 0x50}, {0x8F, 0x30}, {0x8F, 0x70}, {0xFF, 0x00}, {0xFF, 0x00},
+    {0x00, 0x07}, {0xFF, 0x08}, {0xF7, 0x00}, {0xFF, 0x00}, {0xF8, 0x01}, {0xFF, 0x80},
+    {0xFF, 0x80}, {0xF8, 0x70}, {0x00, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00},
+    {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00},
+    {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00},
+    {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00}, {0xFF, 0x00},
+    {0xF8, 0x00}, {0xF8, 0x04}, {0xF8, 0x02}, {0xF8, 0x06}, {0xF8, 0x01}, {0xF8, 0x05},
+    {0xF8, 0x03}, {0xF8, 0x07}, {0xFF, 0x00}, {0xFF, 0x00}, {0x8F, 0x00}, {0x8F, 0x40},
+    {0x8F, 0x20}, {0x8F, 0x60}, {0x8F, 0x10}, {0x8F, 0x50}, {0x8F, 0x30}, {0x8F, 0x70},
+    {0xFF, 0x00}, {0xFF, 0x00},
 };
 
 // What a final letter does. Letters act in either case, except "r", which acts only in
 // lower case; every other byte is shown.
 enum Action : uint8_t {
-    SHOW, SGR, UP, DOWN, RIGHT, LEFT, POSITION, SAVE, RESTORE, ERASE_WINDOW, ERASE_LINE, REGION
+    SHOW,
+    SGR,
+    UP,
+    DOWN,
+    RIGHT,
+    LEFT,
+    POSITION,
+    SAVE,
+    RESTORE,
+    ERASE_WINDOW,
+    ERASE_LINE,
+    REGION
 };
 struct FinalTable {
     Action action[256] = {};
@@ -91,9 +101,9 @@ struct FinalTable {
         const struct {
             char letter;
             Action action;
-        } letters[] = {{'M', SGR},      {'A', UP},   {'B', DOWN},    {'C', RIGHT},
-                       {'D', LEFT},     {'H', POSITION}, {'F', POSITION}, {'S', SAVE},
-                       {'U', RESTORE},  {'J', ERASE_WINDOW}, {'K', ERASE_LINE}};
+        } letters[] = {{'M', SGR},     {'A', UP},           {'B', DOWN},      {'C', RIGHT},
+                       {'D', LEFT},    {'H', POSITION},     {'F', POSITION},  {'S', SAVE},
+                       {'U', RESTORE}, {'J', ERASE_WINDOW}, {'K', ERASE_LINE}};
         for (const auto& l : letters) {
             action[static_cast<uint8_t>(l.letter)] = l.action;
             action[static_cast<uint8_t>(l.letter + 32)] = l.action;
@@ -201,7 +211,8 @@ void scrollUp(Work& w, int top, int bottom) {
         if (bottom > top) turnRows(w, top, bottom, true);
     } else {
         const std::size_t bytes = static_cast<std::size_t>(e.window.right - left + 1) * 2;
-        for (int r = top; r < bottom; ++r) std::memcpy(w.rows[r] + left * 2, w.rows[r + 1] + left * 2, bytes);
+        for (int r = top; r < bottom; ++r)
+            std::memcpy(w.rows[r] + left * 2, w.rows[r + 1] + left * 2, bytes);
     }
     fillCells(w.rows[bottom], left, e.window.right);
 }
@@ -212,7 +223,8 @@ void scrollDown(Work& w, int top, int bottom) {
         if (bottom > top) turnRows(w, top, bottom, false);
     } else {
         const std::size_t bytes = static_cast<std::size_t>(e.window.right - left + 1) * 2;
-        for (int r = bottom; r > top; --r) std::memcpy(w.rows[r] + left * 2, w.rows[r - 1] + left * 2, bytes);
+        for (int r = bottom; r > top; --r)
+            std::memcpy(w.rows[r] + left * 2, w.rows[r - 1] + left * 2, bytes);
     }
     fillCells(w.rows[top], left, e.window.right);
 }
@@ -318,7 +330,8 @@ void finalLetter(Work& w, uint8_t f) {
         uint8_t attribute = e.attribute;
         for (int i = 0; i < n; ++i) {
             const uint8_t code = e.params[i];
-            if (code < 50) attribute = static_cast<uint8_t>((attribute & kSgr[code].mask) | kSgr[code].value);
+            if (code < 50)
+                attribute = static_cast<uint8_t>((attribute & kSgr[code].mask) | kSgr[code].value);
         }
         e.attribute = attribute;
         return;
@@ -328,10 +341,22 @@ void finalLetter(Work& w, uint8_t f) {
         w.column = e.window.left + p1 - 1;
         clampCursor(w);
         return;
-    case UP: w.row -= p0; clampCursor(w); return;
-    case DOWN: w.row += p0; clampCursor(w); return;
-    case RIGHT: w.column += p0; clampCursor(w); return;
-    case LEFT: w.column -= p0; clampCursor(w); return;
+    case UP:
+        w.row -= p0;
+        clampCursor(w);
+        return;
+    case DOWN:
+        w.row += p0;
+        clampCursor(w);
+        return;
+    case RIGHT:
+        w.column += p0;
+        clampCursor(w);
+        return;
+    case LEFT:
+        w.column -= p0;
+        clampCursor(w);
+        return;
     case ERASE_LINE: eraseLineEnd(w); return;
     case ERASE_WINDOW:
         if (e.paramCount == 0 || p0 == 0) {
@@ -376,7 +401,8 @@ void escapeStep(Work& w, uint8_t c) {
         if (digit) {
             // Values are kept in 8 bits; a parameter past the store is dropped.
             if (e.paramCount < kParams)
-                e.params[e.paramCount] = static_cast<uint8_t>(e.params[e.paramCount] * 10 + (c - '0'));
+                e.params[e.paramCount] =
+                    static_cast<uint8_t>(e.params[e.paramCount] * 10 + (c - '0'));
             return;
         }
         if (e.paramCount < kParams + 1) ++e.paramCount;
@@ -526,19 +552,22 @@ Cpu cpu() {
     const uint64_t xcr0 = static_cast<uint64_t>(hi) << 32 | lo;
     __cpuid_count(7, 0, a, b, cx, d);
     c.avx2 = (xcr0 & 0x06) == 0x06 && (b & bit_AVX2) && (b & bit_BMI);
-    c.avx512 = c.avx2 && (xcr0 & 0xE6) == 0xE6 && (b & bit_AVX512F) && (b & bit_AVX512BW) && (b & bit_AVX512VL);
+    c.avx512 = c.avx2 && (xcr0 & 0xE6) == 0xE6 && (b & bit_AVX512F) && (b & bit_AVX512BW) &&
+               (b & bit_AVX512VL);
     return c;
 }
 #endif
 
 const Path* pathNamed(const char* name) {
     if (std::strcmp(name, "scalar") == 0) return &kScalar;
-    if (std::strcmp(name, "baseline") == 0 || std::strcmp(name, kBaseline.name) == 0) return &kBaseline;
+    if (std::strcmp(name, "baseline") == 0 || std::strcmp(name, kBaseline.name) == 0)
+        return &kBaseline;
 #if defined(__x86_64__)
     static const Cpu has = cpu();
     if (std::strcmp(name, "avx2") == 0) return has.avx2 ? &kAvx2 : nullptr;
     if (std::strcmp(name, "avx512") == 0) return has.avx512 ? &kAvx512 : nullptr;
-    if (std::strcmp(name, "auto") == 0) return has.avx512 ? &kAvx512 : has.avx2 ? &kAvx2 : &kBaseline;
+    if (std::strcmp(name, "auto") == 0)
+        return has.avx512 ? &kAvx512 : has.avx2 ? &kAvx2 : &kBaseline;
 #else
     if (std::strcmp(name, "auto") == 0) return &kBaseline;
 #endif

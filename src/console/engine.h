@@ -4,7 +4,8 @@
 #include <cstdint>
 
 void consoleWrite(const char* text);
-void consoleWriteBytes(const char* bytes, std::size_t n);  // same, for a counted run (may hold no NUL)
+void consoleWriteBytes(const char* bytes,
+                       std::size_t n);  // same, for a counted run (may hold no NUL)
 void setTextAttribute(int attribute);
 uint8_t textAttribute();
 void moveCursor(int column, int row);
@@ -43,8 +44,8 @@ struct ConsoleEngineState {
 ConsoleEngineState consoleEngineState();
 
 // The code path that scans and stores text: "scalar" (portable), "sse2" (the x86-64
-// baseline), "avx2", "avx512" (AVX-512 BW and VL), or "auto" (the best this CPU runs). The first text takes it from
-// VRLDIAG_SIMD ("baseline" is sse2 on x86-64 and scalar elsewhere; unset or anything else
-// is auto). Returns false, changing nothing, for a path this build or CPU lacks.
+// baseline), "avx2", "avx512" (AVX-512 BW and VL), or "auto" (the best this CPU runs). The first
+// text takes it from VRLDIAG_SIMD ("baseline" is sse2 on x86-64 and scalar elsewhere; unset or
+// anything else is auto). Returns false, changing nothing, for a path this build or CPU lacks.
 bool useConsoleEnginePath(const char* name);
 const char* consoleEnginePath();  // the path in force

@@ -28,8 +28,8 @@ struct ShapeLines {
     uint8_t start, end;
 };
 constexpr ShapeLines kShapes[6] = {
-    {0x20, 0}, {6, 7}, {4, 7},    // hidden, normal, half block
-    {0x20, 0}, {11, 12}, {6, 12}, // the same in mode 7
+    {0x20, 0}, {6, 7},   {4, 7},   // hidden, normal, half block
+    {0x20, 0}, {11, 12}, {6, 12},  // the same in mode 7
 };
 
 // Shapes outside the table show the normal cursor. A terminal showing the screen gets the
@@ -43,9 +43,7 @@ void applyShape(int16_t shape) {
     plat::screenRefresh();
 }
 
-void warnNotInitialized() {
-    plat::noteError("WARNING: VIDEO NOT INITIALIZED PROPERLY\n\a");
-}
+void warnNotInitialized() { plat::noteError("WARNING: VIDEO NOT INITIALIZED PROPERLY\n\a"); }
 
 // The part of offset..offset+count that lies on the screen.
 uint16_t clipped(uint16_t offset, uint16_t count) {

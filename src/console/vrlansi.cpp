@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace {
 constexpr std::size_t kSauceSize = 128;

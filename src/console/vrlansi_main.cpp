@@ -19,7 +19,8 @@
 
 int main(int argc, char** argv) {
     const plat::ProgramInfo info{
-        "vrlansi", VRLDIAG_VERSION,
+        "vrlansi",
+        VRLDIAG_VERSION,
         "vrlansi INPUT [OUTPUT]\n       vrlansi --help | -h | --version | -V",
         "Renders INPUT through the console engine in ANSI mode onto a blank 80x25 screen\n"
         "and writes the 4000-byte screen image to OUTPUT (default: INPUT with its\n"
@@ -61,13 +62,15 @@ int main(int argc, char** argv) {
 
     FILE* out = std::fopen(output.c_str(), "wb");
     if (!out) {
-        std::fprintf(stderr, "vrlansi: cannot write %s: %s\n", output.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "vrlansi: cannot write %s: %s\n", output.c_str(),
+                     std::strerror(errno));
         return 1;
     }
     bool ok = std::fwrite(plat::videoMemory(), 1, plat::kScreenBytes, out) == plat::kScreenBytes;
     ok = std::fclose(out) == 0 && ok;
     if (!ok) {
-        std::fprintf(stderr, "vrlansi: cannot write %s: %s\n", output.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "vrlansi: cannot write %s: %s\n", output.c_str(),
+                     std::strerror(errno));
         return 1;
     }
     return 0;

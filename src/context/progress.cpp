@@ -79,7 +79,8 @@ namespace {
 
 void drawBar(int16_t row, int from, uint8_t attribute) {
     setTextAttribute(attribute);
-    for (int c = from; c <= ProgressWindow::kBarLast; ++c) printAt(static_cast<int16_t>(c), row, "%c", kBarCell);
+    for (int c = from; c <= ProgressWindow::kBarLast; ++c)
+        printAt(static_cast<int16_t>(c), row, "%c", kBarCell);
     setTextAttribute(kText);
 }
 

@@ -26,5 +26,7 @@ public:
     int16_t remaining = 0;  // blocks not yet finished
 
     // The fill column that endBlock uses for a block of that many marks.
-    static constexpr int fillFrom(int marks) { return marks > 0 ? kBarFirst + marks - 1 : kBarFirst; }
+    static constexpr int fillFrom(int marks) {
+        return marks > 0 ? kBarFirst + marks - 1 : kBarFirst;
+    }
 };

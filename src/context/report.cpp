@@ -39,10 +39,8 @@ void Report::reopenOrStop(ReopenFailure failure, const char* what) {
     switch (failure) {
     case ReopenFailure::ForFile:
         fatalError("Error re-opening GP file for %s: %s.", what ? what : "(null)", kFileName);
-    case ReopenFailure::DiagFile:
-        fatalError("Error re-opening diag file: %s.", kFileName);
-    case ReopenFailure::NetConfig:
-        fatalError("Error re-opening GP file NET.CFG: %s.", kFileName);
+    case ReopenFailure::DiagFile: fatalError("Error re-opening diag file: %s.", kFileName);
+    case ReopenFailure::NetConfig: fatalError("Error re-opening GP file NET.CFG: %s.", kFileName);
     }
     fatalError("Error re-opening diag file: %s.", kFileName);
 }
@@ -70,7 +68,8 @@ void Report::put(const char* text) {
     if (stream_) std::fputs(text, stream_);
 }
 
-void Report::appendFile(const std::string& heading, const std::string& file, NullRedirect redirect) {
+void Report::appendFile(const std::string& heading, const std::string& file,
+                        NullRedirect redirect) {
     put(heading.c_str());
     close();
     const std::string command = std::string("copy /b ") + kFileName + " + " + file +

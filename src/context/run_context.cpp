@@ -12,11 +12,13 @@ int escapePressed() {
 }
 
 void createRunTables(RunContext& c) {
-    constexpr auto groupBytes = static_cast<uint16_t>(HardwareFacts::kMaxGroups * sizeof(ChannelGroup));
+    constexpr auto groupBytes =
+        static_cast<uint16_t>(HardwareFacts::kMaxGroups * sizeof(ChannelGroup));
     constexpr auto entryBytes = static_cast<uint16_t>(AddOnTable::kMaxEntries * sizeof(AddOnEntry));
     static_assert(HardwareFacts::kMaxGroups * sizeof(ChannelGroup) == groupBytes);
     static_assert(AddOnTable::kMaxEntries * sizeof(AddOnEntry) == entryBytes);
-    c.hardware.groups = {static_cast<ChannelGroup*>(allocZeroed(groupBytes)), HardwareFacts::kMaxGroups};
+    c.hardware.groups = {static_cast<ChannelGroup*>(allocZeroed(groupBytes)),
+                         HardwareFacts::kMaxGroups};
     c.addOns.entries = {static_cast<AddOnEntry*>(allocZeroed(entryBytes)), AddOnTable::kMaxEntries};
 }
 

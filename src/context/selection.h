@@ -22,7 +22,7 @@ struct AddOnEntry {
 struct AddOnTable {
     static constexpr int kMaxEntries = 16;
     std::span<AddOnEntry> entries;  // the add-on entry table: kMaxEntries entries
-    int16_t accepted = 0;  // entries 0 to accepted - 1 hold the accepted descriptors
+    int16_t accepted = 0;           // entries 0 to accepted - 1 hold the accepted descriptors
 
     bool anySelected() const {
         for (const AddOnEntry& e : entries)

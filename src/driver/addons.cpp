@@ -115,7 +115,8 @@ void centreHelpLine(const char* value, char* dest) {
 const char* commandName(const char* commandLine) {
     static char name[14];
     std::memset(name, 0, sizeof name);
-    for (int i = 0; i < 13 && commandLine[i] && commandLine[i] != ' '; ++i) name[i] = commandLine[i];
+    for (int i = 0; i < 13 && commandLine[i] && commandLine[i] != ' '; ++i)
+        name[i] = commandLine[i];
     return name;
 }
 
@@ -124,7 +125,8 @@ void readDescriptors(AddOnTable& table, DiagnosticMethod method) {
     if (tfscanBegin("*.tqd") > 0) {
         DescriptorNotes notes;
         for (TfscanStep step = tfscanNext(); step != kTfscanDone; step = tfscanNext()) {
-            if (table.accepted >= std::ssize(table.entries)) continue;  // the table is full: lines ignored
+            if (table.accepted >= std::ssize(table.entries))
+                continue;  // the table is full: lines ignored
             AddOnEntry& entry = table.entries[static_cast<std::size_t>(table.accepted)];
             if (step == kTfscanLine) {
                 examineLine(entry, notes, method);

@@ -19,11 +19,12 @@ namespace {
 
 const bool kManual = std::string(VRLDIAG_PROGRAM) == "vrldiag-manual";
 
-const std::string kSynopsis = std::string(VRLDIAG_PROGRAM) + "\n       " + VRLDIAG_PROGRAM +
-                              " --help | -h | --version | -V";
+const std::string kSynopsis =
+    std::string(VRLDIAG_PROGRAM) + "\n       " + VRLDIAG_PROGRAM + " --help | -h | --version | -V";
 const std::string kSummary =
-    std::string("Writes a diagnostic report, VRLDIAG.TXT, of the bulletin-board host installation\n"
-                "in the current directory, showing its progress on the 80x25 text screen.\n") +
+    std::string(
+        "Writes a diagnostic report, VRLDIAG.TXT, of the bulletin-board host installation\n"
+        "in the current directory, showing its progress on the 80x25 text screen.\n") +
     (kManual ? "Method Manual: after a first report, a menu chooses the sections and add-on\n"
                "tools of the next report; Esc leaves it.\n"
              : "Method Auto: the whole report, then the add-on tools marked for unattended use,\n"
@@ -37,8 +38,9 @@ const std::string kFormat =
     std::string("Writes VRLDIAG.TXT in the report format \"") + kReportFormat + "\".";
 
 const std::string kExitCodes =
-    std::string("  0         a completed run, or one ended with Esc\n"
-                "  2         a bad or unknown setting, before anything is read or written\n") +
+    std::string(
+        "  0         a completed run, or one ended with Esc\n"
+        "  2         a bad or unknown setting, before anything is read or written\n") +
     (kManual ? "            (also a terminal smaller than 80x25: the menu needs it whole)\n" : "") +
     "  90        a fatal error (shown in a box and logged in VRLCAT.OUT)\n"
     "  80        a fatal error raised while another one is shown\n"
@@ -48,8 +50,9 @@ const std::string kExitCodes =
 }  // namespace
 
 int main(int argc, char** argv) {
-    const plat::ProgramInfo info{VRLDIAG_PROGRAM, VRLDIAG_VERSION, kSynopsis.c_str(),
-                                 kSummary.c_str(), true, kExitCodes.c_str(), kFormat.c_str()};
+    const plat::ProgramInfo info{
+        VRLDIAG_PROGRAM,    VRLDIAG_VERSION, kSynopsis.c_str(), kSummary.c_str(), true,
+        kExitCodes.c_str(), kFormat.c_str()};
     plat::answerInfoArgument(argc, argv, info);
     plat::useSoundServer();
     // The Manual method's menu needs the whole 80 x 25 screen.

@@ -38,7 +38,8 @@ void detectInstallation(Installation& installation) {
     const InstallationFiles& files = installation.isServer() ? serverFiles : legacyFiles;
     if (!fileExists(files.optionFile)) fatalError("%s", files.missingMessage);
     copyBounded(installation.mainOptionFile, files.optionFile, sizeof installation.mainOptionFile);
-    copyBounded(installation.serverConfigFile, files.configFile, sizeof installation.serverConfigFile);
+    copyBounded(installation.serverConfigFile, files.configFile,
+                sizeof installation.serverConfigFile);
 }
 
 // What start-up clears before the descriptors are read; the tables come zero-filled, so

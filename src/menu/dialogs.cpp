@@ -23,10 +23,12 @@ constexpr ScanChoice kChoices[3] = {
      {"    Scans standard serial    ", "  ports: 3F8, 2F8, 3E8, 2E8  ", nullptr},
      {1, 0, 0}},
     {"    ports in setup    ",
-     {"   Scans through all ports   ", "  defined in Hardware Setup. ", "    Forces Hardware scan.    "},
+     {"   Scans through all ports   ", "  defined in Hardware Setup. ",
+      "    Forces Hardware scan.    "},
      {0, 1, 0}},
     {"  all possible ports  ",
-     {"  Thorough port diagnostic.  ", " Can cause system lock-ups.  ", "      Use with caution.      "},
+     {"  Thorough port diagnostic.  ", " Can cause system lock-ups.  ",
+      "      Use with caution.      "},
      {0, 0, 1}},
 };
 
@@ -86,13 +88,15 @@ void portScanDialog(Selection& selection) {
 void sectionHelp(int16_t item) {
     openHelpBox();
     if (item >= 0 && static_cast<std::size_t>(item) < sectionBlockCount)
-        for (int i = 0; i < 3; ++i) printAt(1, static_cast<int16_t>(1 + i), "%s", sectionBlocks[item].help[i]);
+        for (int i = 0; i < 3; ++i)
+            printAt(1, static_cast<int16_t>(1 + i), "%s", sectionBlocks[item].help[i]);
     menuReadKey();
 }
 
 void addOnHelp(const AddOnTable& addOns, int16_t entry) {
     openHelpBox();
-    if (entry >= 0 && entry < std::ssize(addOns.entries) && addOns.entries[static_cast<std::size_t>(entry)].hasHelp) {
+    if (entry >= 0 && entry < std::ssize(addOns.entries) &&
+        addOns.entries[static_cast<std::size_t>(entry)].hasHelp) {
         const AddOnEntry& e = addOns.entries[static_cast<std::size_t>(entry)];
         // The fields are bounded copies; the precision keeps a read inside each field.
         printAt(1, 1, "%.*s", static_cast<int>(sizeof e.help1), e.help1);

@@ -34,7 +34,9 @@ MenuItems::MenuItems(const Selection& selection, const AddOnTable& addOns) {
         plain[i] = sectionPlain[i];
         current[i] = selection.sections[i] ? marked[i] : plain[i];
     }
-    int accepted = addOns.accepted < 0 ? 0 : addOns.accepted > AddOnTable::kMaxEntries ? AddOnTable::kMaxEntries : addOns.accepted;
+    int accepted = addOns.accepted < 0                         ? 0
+                   : addOns.accepted > AddOnTable::kMaxEntries ? AddOnTable::kMaxEntries
+                                                               : addOns.accepted;
     for (int k = 0; k < accepted; ++k) {
         const AddOnEntry& entry = addOns.entries[static_cast<std::size_t>(k)];
         marked[sections + k] = entry.markedText;

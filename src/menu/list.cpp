@@ -20,8 +20,9 @@ constexpr uint8_t kCurrentAttribute = 0x70, kOtherAttribute = 0x1F;
 constexpr uint16_t kEnter = 13, kEsc = 27, kUp = 0x4800, kDown = 0x5000, kPgUp = 0x4900,
                    kPgDn = 0x5100;
 
-uint16_t cellOffset(int column, int row) { return static_cast<uint16_t>((row * kColumns + column) * 2); }
-
+uint16_t cellOffset(int column, int row) {
+    return static_cast<uint16_t>((row * kColumns + column) * 2);
+}
 
 // Writes cells of one screen row, clipped to the screen: text padded with spaces (or cut)
 // to n cells starting at column, all in attribute.
@@ -33,10 +34,12 @@ void writeRowCells(int column, int row, int n, const char* text, uint8_t attribu
     if (first >= last) return;
     std::size_t length = text ? std::strlen(text) : 0;
     for (int i = first; i < last; ++i) {
-        cells[(i - first) * 2] = static_cast<uint8_t>(static_cast<std::size_t>(i) < length ? text[i] : ' ');
+        cells[(i - first) * 2] =
+            static_cast<uint8_t>(static_cast<std::size_t>(i) < length ? text[i] : ' ');
         cells[(i - first) * 2 + 1] = attribute;
     }
-    restoreScreenBytes(cells, cellOffset(column + first, row), static_cast<uint16_t>((last - first) * 2));
+    restoreScreenBytes(cells, cellOffset(column + first, row),
+                       static_cast<uint16_t>((last - first) * 2));
 }
 
 // The type-ahead search at the present column; true when an item matched.
@@ -52,7 +55,8 @@ bool typeAheadMatch(char k) {
             std::size_t typed = std::strlen(s.typed);
             bool same = true;
             for (std::size_t j = 0; j < typed && same; ++j)
-                same = plat::dosUpper(item[s.typeStart + static_cast<std::ptrdiff_t>(j)]) == plat::dosUpper(s.typed[j]);
+                same = plat::dosUpper(item[s.typeStart + static_cast<std::ptrdiff_t>(j)]) ==
+                       plat::dosUpper(s.typed[j]);
             if (!same) continue;
         }
         std::size_t typed = std::strlen(s.typed);
@@ -133,8 +137,7 @@ int16_t listRun() {
     listDraw();
     setCursorShape(kCursorHidden);
     int16_t result;
-    while ((result = listKey(menuReadKey())) == listState.count) {
-    }
+    while ((result = listKey(menuReadKey())) == listState.count) {}
     restoreCursorShape();
     return result;
 }
@@ -142,10 +145,8 @@ int16_t listRun() {
 int16_t listKey(uint16_t key) {
     ListState& s = listState;
     switch (key) {
-    case kEnter:
-        return s.current;
-    case kEsc:
-        return s.escAllowed ? static_cast<int16_t>(-27) : s.count;
+    case kEnter: return s.current;
+    case kEsc: return s.escAllowed ? static_cast<int16_t>(-27) : s.count;
     case kUp:
         if (s.current <= 0) return s.count;
         if (s.current == s.top) --s.top;
@@ -179,9 +180,7 @@ int16_t listKey(uint16_t key) {
         }
         listDraw();
         return s.count;
-    default:
-        typeAhead(key);
-        return s.count;
+    default: typeAhead(key); return s.count;
     }
 }
 

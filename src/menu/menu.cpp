@@ -9,8 +9,7 @@
 
 namespace {
 
-constexpr uint16_t kEsc = 27, kSpace = 32, kF1 = 0x3B00, kF8 = 0x4200, kF9 = 0x4300,
-                   kF10 = 0x4400;
+constexpr uint16_t kEsc = 27, kSpace = 32, kF1 = 0x3B00, kF8 = 0x4200, kF9 = 0x4300, kF10 = 0x4400;
 constexpr int16_t kOriginColumn = 1, kOriginRow = 3;
 constexpr int kEntries = AddOnTable::kMaxEntries;
 
@@ -18,7 +17,8 @@ constexpr int kEntries = AddOnTable::kMaxEntries;
 // On the screen it covers columns 11 to 70 and rows 2 to 22; the list runs in it from
 // column 23, row 6, at most 12 rows, with the "(more)" row under it.
 constexpr int kBoxLeft = 11, kBoxTop = 2, kBoxRight = 70, kBoxBottom = 22;
-constexpr int kListLeft = 22, kListTop = 3, kListWidth = 36, kListMaxRows = 12;  // window coordinates
+constexpr int kListLeft = 22, kListTop = 3, kListWidth = 36,
+              kListMaxRows = 12;  // window coordinates
 constexpr uint8_t kBorder = 0x1B, kText = 0x1F;
 
 struct Label {
@@ -40,10 +40,14 @@ void putCell(int column, int row, uint8_t ch, uint8_t attribute) {
 
 void buildMenuImage() {
     for (int row = kBoxTop; row <= kBoxBottom; ++row) {
-        uint8_t fill = row == kBoxTop ? 0xDF : row == kBoxBottom ? 0xDC : (row == 4 || row == 19) ? 0xC4 : ' ';
+        uint8_t fill = row == kBoxTop            ? 0xDF
+                       : row == kBoxBottom       ? 0xDC
+                       : (row == 4 || row == 19) ? 0xC4
+                                                 : ' ';
         putCell(kBoxLeft, row, 0xDB, kBorder);
         putCell(kBoxRight, row, 0xDB, kBorder);
-        for (int column = kBoxLeft + 1; column < kBoxRight; ++column) putCell(column, row, fill, kBorder);
+        for (int column = kBoxLeft + 1; column < kBoxRight; ++column)
+            putCell(column, row, fill, kBorder);
     }
     for (const Label& label : kLabels) {
         int length = 0;
@@ -51,7 +55,10 @@ void buildMenuImage() {
         int column = kBoxLeft + 1 + (kBoxRight - kBoxLeft - 1 - length) / 2;
         bool key = true;
         for (const char* p = label.text; *p; ++p) {
-            if (*p == '|') { key = !key; continue; }
+            if (*p == '|') {
+                key = !key;
+                continue;
+            }
             putCell(column++, label.row, static_cast<uint8_t>(*p), key ? kBorder : kText);
         }
     }
@@ -60,7 +67,8 @@ void buildMenuImage() {
 void markAll(Menu& menu, int16_t flag) {
     for (int16_t& f : menu.selection.sections) f = flag;
     MenuItems& items = menu.items;
-    for (int i = 0; i < MenuItems::kSlots; ++i) items.current[i] = flag ? items.marked[i] : items.plain[i];
+    for (int i = 0; i < MenuItems::kSlots; ++i)
+        items.current[i] = flag ? items.marked[i] : items.plain[i];
     // Mark all sets the selected flag of every one of the 16 entries, used or not; an
     // unused entry has no program file, so running the tools skips it.
     for (AddOnEntry& e : menu.addOns.entries) e.selected = flag;
@@ -71,8 +79,9 @@ void markAll(Menu& menu, int16_t flag) {
 void menuListSetUp(Menu& menu) {
     MenuItems& items = menu.items;
     setBoxOrigin(kOriginColumn, kOriginRow);
-    const int16_t count = static_cast<int16_t>(
-        items.count < 0 ? 0 : items.count > MenuItems::kSlots ? MenuItems::kSlots : items.count);
+    const int16_t count = static_cast<int16_t>(items.count < 0                   ? 0
+                                               : items.count > MenuItems::kSlots ? MenuItems::kSlots
+                                                                                 : items.count);
     int16_t rows = static_cast<int16_t>(count < kListMaxRows ? count : kListMaxRows);
     if (rows < 1) rows = 1;
     listSetUp(count, items.current, kListLeft, kListTop, kListLeft + kListWidth - 1,
@@ -131,8 +140,7 @@ void toggleItem(Menu& menu, int16_t item) {
 // when it closes: only the list rows that a later key changes are drawn again.
 std::optional<MenuAction> menuKey(Menu& menu, uint16_t key) {
     switch (key) {
-    case kEsc:
-        return MenuAction::Quit;
+    case kEsc: return MenuAction::Quit;
     case kF1:
         if (listState.current < menu.items.sections)
             sectionHelp(listState.current);
@@ -140,9 +148,7 @@ std::optional<MenuAction> menuKey(Menu& menu, uint16_t key) {
             addOnHelp(menu.addOns, static_cast<int16_t>(listState.current - menu.items.sections));
         setBoxOrigin(kOriginColumn, kOriginRow);
         return std::nullopt;
-    case kSpace:
-        toggleItem(menu, listState.current);
-        return std::nullopt;
+    case kSpace: toggleItem(menu, listState.current); return std::nullopt;
     case kF8:
         setBoxOrigin(kOriginColumn, kOriginRow);
         markAll(menu, 1);
@@ -154,8 +160,7 @@ std::optional<MenuAction> menuKey(Menu& menu, uint16_t key) {
         markAll(menu, 0);
         listDraw();
         return std::nullopt;
-    case kF10:
-        return MenuAction::Run;
+    case kF10: return MenuAction::Run;
     default: {
         setBoxOrigin(kOriginColumn, kOriginRow);
         int16_t result = listKey(key);

@@ -13,7 +13,8 @@ enum class MenuAction { Run, Quit };
 // its items. It is drawn whole the first time its loop runs; afterwards only the rows
 // that change are drawn again, so a run's progress window stays under it.
 struct Menu {
-    Menu(Selection& chosen, AddOnTable& tools) : selection(chosen), addOns(tools), items(chosen, tools) {}
+    Menu(Selection& chosen, AddOnTable& tools)
+        : selection(chosen), addOns(tools), items(chosen, tools) {}
     Selection& selection;
     AddOnTable& addOns;
     MenuItems items;

@@ -182,7 +182,8 @@ int builtinCopy(const std::string& tail, int outFd) {
         }
         if (targetExists && sameFile(targetSeen, seen[0])) {
             if (sources.size() == 1) {
-                writeText(outFd, std::string("File cannot be copied onto itself\r\n") + kNoneCopied);
+                writeText(outFd,
+                          std::string("File cannot be copied onto itself\r\n") + kNoneCopied);
                 return 1;
             }
             appendInPlace = true;
@@ -199,8 +200,10 @@ int builtinCopy(const std::string& tail, int outFd) {
     int flags = O_WRONLY | (appendInPlace ? 0 : O_CREAT | O_TRUNC);
     bool isNew = !targetExists;
     int out = openHostFile(targetHost, flags);
-    if (isNew && out >= 0) dirCacheNoteAdded(targetHost);
-    else if (isNew) dirCacheForgetParent(targetHost);
+    if (isNew && out >= 0)
+        dirCacheNoteAdded(targetHost);
+    else if (isNew)
+        dirCacheForgetParent(targetHost);
     if (out >= 0 && appendInPlace && lseek(out, 0, SEEK_END) < 0) {
         close(out);
         out = -1;
@@ -234,7 +237,8 @@ int builtinDel(const std::string& tail, int outFd) {
     }
     std::string host;
     const uint8_t attributes = resolvePath(name.c_str(), host) && isRegular(host)
-                                   ? hostAttributes(host) : uint8_t{ATTR_HIDDEN};
+                                   ? hostAttributes(host)
+                                   : uint8_t{ATTR_HIDDEN};
     if (attributes & (ATTR_HIDDEN | ATTR_SYSTEM)) {
         writeText(outFd, "File not found\r\n");
         return 1;

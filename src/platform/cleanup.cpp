@@ -32,7 +32,9 @@ struct Slot {
 };
 Slot slots[kSlots];
 
-bool samePath(const Slot& s, const std::string& host) { return std::strcmp(s.path, host.c_str()) == 0; }
+bool samePath(const Slot& s, const std::string& host) {
+    return std::strcmp(s.path, host.c_str()) == 0;
+}
 
 int take(const std::string& host, int state) {
     if (host.empty() || host.size() >= PATH_MAX) return -1;

@@ -75,9 +75,9 @@ Key keyOf(const struct stat& st) {
 }
 
 bool sameKey(const Key& a, const Key& b) {
-    return a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
-           a.mtim.tv_sec == b.mtim.tv_sec && a.mtim.tv_nsec == b.mtim.tv_nsec &&
-           a.ctim.tv_sec == b.ctim.tv_sec && a.ctim.tv_nsec == b.ctim.tv_nsec;
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtim.tv_sec == b.mtim.tv_sec &&
+           a.mtim.tv_nsec == b.mtim.tv_nsec && a.ctim.tv_sec == b.ctim.tv_sec &&
+           a.ctim.tv_nsec == b.ctim.tv_nsec;
 }
 
 // "/a/b/" and "/a/b" are one directory.
@@ -214,7 +214,8 @@ void dirCacheForget(const std::string& hostDir) {
     bool known = stat(dir.c_str(), &st) == 0;
     for (Slot& s : slots) {
         if (s.path.empty()) continue;
-        if (s.path == dir || (known && s.key.dev == st.st_dev && s.key.ino == st.st_ino)) release(s);
+        if (s.path == dir || (known && s.key.dev == st.st_dev && s.key.ino == st.st_ino))
+            release(s);
     }
 }
 
@@ -246,7 +247,8 @@ void noteChange(const std::string& hostPath, bool added) {
         if (s.path.empty()) continue;
         if (s.path == dir) slot = &s;
         // The same directory under another name: read again at its next use.
-        else if (!known || (s.key.dev == st.st_dev && s.key.ino == st.st_ino)) release(s);
+        else if (!known || (s.key.dev == st.st_dev && s.key.ino == st.st_ino))
+            release(s);
     }
     if (!slot) return;
     if (!known || !S_ISDIR(st.st_mode) || name.size() > 255) {
@@ -258,7 +260,8 @@ void noteChange(const std::string& hostPath, bool added) {
     while (at < slot->bytes) {
         const std::size_t len = slot->names[at];
         const std::size_t size = kEntryHead + len + 1;
-        if (len == name.size() && std::memcmp(slot->names + at + kEntryHead, name.data(), len) == 0) {
+        if (len == name.size() &&
+            std::memcmp(slot->names + at + kEntryHead, name.data(), len) == 0) {
             found = at;
             break;
         }
@@ -318,7 +321,8 @@ void noteFileWritten(dev_t dev, ino_t ino) {
         if (w.stamp < slot->stamp) slot = &w;
     }
     // The file it replaces is forgotten: its change becomes one of unknown extent.
-    if (slot->stamp > unknownStamp && !(slot->dev == dev && slot->ino == ino)) unknownStamp = slot->stamp;
+    if (slot->stamp > unknownStamp && !(slot->dev == dev && slot->ino == ino))
+        unknownStamp = slot->stamp;
     slot->dev = dev;
     slot->ino = ino;
     slot->stamp = ++stampClock;

@@ -20,10 +20,10 @@ namespace plat {
 
 // One directory entry as the listing gives it ("." and ".." are never given).
 struct DirEntryView {
-    const char* name;     // NUL-terminated
+    const char* name;  // NUL-terminated
     std::size_t length;
-    bool valid83;         // isValid83(name)
-    unsigned char type;   // DT_* of the listing (DT_UNKNOWN when the file system gives none)
+    bool valid83;        // isValid83(name)
+    unsigned char type;  // DT_* of the listing (DT_UNKNOWN when the file system gives none)
 };
 
 using DirVisitor = bool (*)(const DirEntryView& entry, void* context);  // false: stop
@@ -40,9 +40,9 @@ bool dirForEach(const std::string& hostDir, DirVisitor visit, void* context,
 
 template <class F>
 bool dirEach(const std::string& hostDir, F& f, Freshness fresh = Freshness::Checked) {
-    return dirForEach(hostDir,
-                      [](const DirEntryView& e, void* c) { return (*static_cast<F*>(c))(e); }, &f,
-                      fresh);
+    return dirForEach(
+        hostDir, [](const DirEntryView& e, void* c) { return (*static_cast<F*>(c))(e); }, &f,
+        fresh);
 }
 
 // Forgets the listing of one directory (its names may have changed) or of all. Dropping

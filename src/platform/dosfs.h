@@ -1,9 +1,9 @@
 // DOS file services over the drive map: paths, current drive and directory,
 // find-first/next, streams with DOS text translation, file time stamps.
 #pragma once
+#include <sys/stat.h>
 #include <cstdint>
 #include <cstdio>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -11,7 +11,9 @@
 namespace plat {
 
 // DOS's upper case: ASCII letters only, every other byte as it is.
-inline char dosUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char dosUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 inline std::string dosUpperText(std::string s) {
     for (char& c : s) c = dosUpper(c);
     return s;
@@ -24,10 +26,10 @@ bool isValid83(const char* name);
 // Sets up the drive map from settings() and the current drive and directory from the
 // host working directory (the own-drive rule for one under no drive or too long).
 void initDrives();
-bool driveMapped(int drive);                 // 0 = A:
-const std::string& driveHostRoot(int drive); // host directory of a mapped drive
-int currentDrive();                          // 0 = A:
-bool setCurrentDrive(int drive);             // false (nothing changes) for an unmapped drive
+bool driveMapped(int drive);                  // 0 = A:
+const std::string& driveHostRoot(int drive);  // host directory of a mapped drive
+int currentDrive();                           // 0 = A:
+bool setCurrentDrive(int drive);              // false (nothing changes) for an unmapped drive
 // "C:\\DIR\\SUB" form, at most 79 characters; false for an unmapped drive.
 bool currentDirectory(int drive, char* out, std::size_t size);
 // DOS chdir: "C:\\X", "\\X", "X", ".."; changes the named drive's directory (the current
@@ -39,8 +41,14 @@ bool changeDirectory(const char* dosPath);
 // drive is unmapped, a directory on the way is missing, or a component is no 8.3 name.
 bool resolvePath(const char* dosPath, std::string& hostPath, bool forCreate = false);
 
-enum : uint8_t { ATTR_READONLY = 0x01, ATTR_HIDDEN = 0x02, ATTR_SYSTEM = 0x04,
-                 ATTR_VOLUME = 0x08, ATTR_DIRECTORY = 0x10, ATTR_ARCHIVE = 0x20 };
+enum : uint8_t {
+    ATTR_READONLY = 0x01,
+    ATTR_HIDDEN = 0x02,
+    ATTR_SYSTEM = 0x04,
+    ATTR_VOLUME = 0x08,
+    ATTR_DIRECTORY = 0x10,
+    ATTR_ARCHIVE = 0x20
+};
 
 // DOS attribute byte of a host file: from the FAT attribute ioctl or user.DOSATTRIB.
 uint8_t hostAttributes(const std::string& hostPath);
@@ -53,11 +61,11 @@ struct FindData {
     char name[13] = {};
     uint8_t attrib = 0;
     uint32_t size = 0;
-    uint16_t date = 0, time = 0;  // packed DOS forms
-    std::vector<std::string> found;  // search state: upper-cased names
+    uint16_t date = 0, time = 0;         // packed DOS forms
+    std::vector<std::string> found;      // search state: upper-cased names
     std::vector<std::string> hostNames;  // the host name behind each of them
     std::size_t next = 0;
-    std::string dir;                 // host directory searched
+    std::string dir;  // host directory searched
 };
 bool findFirst(FindData& fd, const char* pattern, int attrMask);
 bool findNext(FindData& fd);

@@ -81,8 +81,7 @@ bool splitDosPath(const char* text, DosPath& out) {
         if (i == s.size() || s[i] == '\\' || s[i] == '/') {
             part = trimBlanks(part);
             // "NAME." is NAME, as DOS reads an empty extension.
-            if (part.size() > 1 && part.find('.') == part.size() - 1)
-                part.pop_back();
+            if (part.size() > 1 && part.find('.') == part.size() - 1) part.pop_back();
             if (!part.empty()) out.parts.push_back(part);
             part.clear();
         } else {
@@ -209,8 +208,8 @@ void initDrives() {
         std::size_t start = 0;
         while (ok && start < rest.size()) {
             std::size_t slash = rest.find('/', start);
-            std::string c = rest.substr(start, slash == std::string::npos ? std::string::npos
-                                                                          : slash - start);
+            std::string c =
+                rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
             std::string entry;
             // The name must be 8.3 and be the one DOS finds for it (no case twin before it).
             ok = isValid83(c.c_str()) && findHostEntry(hostJoin(r, comps), c, entry) && entry == c;

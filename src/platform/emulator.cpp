@@ -60,8 +60,8 @@ std::string findEmulator() {
     std::size_t start = 0;
     while (start <= dirs.size()) {
         std::size_t colon = dirs.find(':', start);
-        std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos
-                                                                        : colon - start);
+        std::string dir =
+            dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         if (dir.empty()) dir = ".";
         std::string candidate = dir + "/" + name;
         // The emulator starts in a directory of its own: a relative PATH entry is taken
@@ -137,8 +137,8 @@ std::string dosPathOnDrives(const std::string& hostProgram) {
     std::size_t start = 0;
     while (start <= rest.size()) {
         std::size_t slash = rest.find('/', start);
-        std::string c = rest.substr(start, slash == std::string::npos ? std::string::npos
-                                                                      : slash - start);
+        std::string c =
+            rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (!isValid83(c.c_str())) return std::string();
         dos += "\\" + dosUpperText(c);
         if (slash == std::string::npos) break;
@@ -152,8 +152,8 @@ std::string dosPathOnDrives(const std::string& hostProgram) {
 // lies under no drive, on a drive of its own mounted for the run. mountLine is then that
 // drive's mount. The line stays as written when the program is in the current directory
 // or the command word names its path.
-bool commandForEmulator(const std::string& hostProgram, const std::string& line,
-                        std::string& out, std::string& mountLine) {
+bool commandForEmulator(const std::string& hostProgram, const std::string& line, std::string& out,
+                        std::string& mountLine) {
     out = line;
     mountLine.clear();
     ParsedCommand cmd;
@@ -286,24 +286,24 @@ bool runEmulator(const std::string& emulator, const std::string& dir, const std:
     Started started = startChild(start);
     if (started.pid < 0) {
         if (started.error == EAGAIN || started.error == ENOMEM) {
-            complain(program, std::string("cannot start the emulator: ") +
-                                  std::strerror(started.error));
+            complain(program,
+                     std::string("cannot start the emulator: ") + std::strerror(started.error));
             return false;
         }
         return true;  // the emulator could not be run in its folder: a run that did nothing
     }
     pid_t pid = started.pid;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(emulatorTimeLimitSeconds);
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(emulatorTimeLimitSeconds);
     int status = 0;
     while (true) {
         pid_t w = waitpid(pid, &status, WNOHANG);
         if (w == pid || (w < 0 && errno != EINTR)) break;
         if (std::chrono::steady_clock::now() >= deadline) {
             kill(-pid, SIGKILL);
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
             noteError("vrldiag: DOS program %s stopped at the time limit of %d s\n",
-                         program.c_str(), emulatorTimeLimitSeconds);
+                      program.c_str(), emulatorTimeLimitSeconds);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -311,7 +311,6 @@ bool runEmulator(const std::string& emulator, const std::string& dir, const std:
     setRunningChild(0);
     return true;
 }
-
 
 // The interpreter opens a line's output file before the emulator starts, under the name
 // as the line gives it ("temp.txt"). An emulator that writes the file under a name of its
@@ -329,7 +328,8 @@ std::vector<std::string> namesLike(const std::string& hostFile) {
     fs::path file(hostFile);
     const std::string base = dosUpperText(file.filename().string());
     std::error_code ec;
-    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (dosUpperText(name) == base) names.push_back(name);
     }
@@ -406,7 +406,8 @@ bool runInEmulator(const std::string& hostProgram, const char* dosCommandLine) {
     int folder = -1;
     {
         EndSignalsHeld held;  // made and known as this run's in one step
-        if (mkdtemp(tmpl.data())) folder = temporaryFolderMade(tmpl.c_str());
+        if (mkdtemp(tmpl.data()))
+            folder = temporaryFolderMade(tmpl.c_str());
         else {
             complain(program, std::string("no temporary directory: ") + std::strerror(errno));
             return false;

@@ -70,8 +70,7 @@ long long timeGrain(unsigned long type) {
     case 0x794C7630:  // overlayfs
     case 0xF2F52010:  // f2fs
         return 20000000LL;
-    default:
-        return 2000000000LL;
+    default: return 2000000000LL;
     }
 }
 
@@ -116,10 +115,14 @@ bool readStoredAttributes(const std::string& path, const struct stat& st, uint8_
         for (; *p; ++p) {
             char c = *p;
             unsigned d;
-            if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-            else break;
+            if (c >= '0' && c <= '9')
+                d = static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                d = static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                d = static_cast<unsigned>(c - 'A' + 10);
+            else
+                break;
             v = (v * 16 + d) & 0xFFFF;
             digits = true;
         }
@@ -158,7 +161,8 @@ bool storedAttributes(const std::string& path, const struct stat& st, uint8_t& a
     if (nanosOf(st.st_ctim) + timeGrain(fileSystemType(path, st)) <= nanosOf(now)) {
         KeptAttributes& k = keptAttributes[nextKept];
         nextKept = (nextKept + 1) % kKeptAttributes;
-        k = KeptAttributes{st.st_dev, st.st_ino, st.st_ctim, stored, stored ? attr : uint8_t{0}, true};
+        k = KeptAttributes{st.st_dev, st.st_ino, st.st_ctim, stored, stored ? attr : uint8_t{0},
+                           true};
     }
     return stored;
 }

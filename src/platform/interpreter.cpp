@@ -107,8 +107,8 @@ bool lookIn(const std::string& dir, bool hostDir, const std::string& name,
         if (hostEntry.empty()) return false;
         host = dir + (dir.back() == '/' ? "" : "/") + hostEntry;
     } else {
-        std::string dos = dir.empty() ? name
-                          : dir + (dir.back() == '\\' || dir.back() == ':' ? "" : "\\") + name;
+        std::string dos =
+            dir.empty() ? name : dir + (dir.back() == '\\' || dir.back() == ':' ? "" : "\\") + name;
         if (!resolvePath(dos.c_str(), host)) return false;
     }
     struct stat st;
@@ -128,7 +128,8 @@ std::vector<std::string> hostEntriesFor(const std::string& dir,
             if (e.length != names[i].size()) continue;
             std::size_t k = 0;
             while (k < e.length && lower(e.name[k]) == lower(names[i][k])) ++k;
-            if (k == e.length && (entries[i].empty() || std::strcmp(e.name, entries[i].c_str()) < 0))
+            if (k == e.length &&
+                (entries[i].empty() || std::strcmp(e.name, entries[i].c_str()) < 0))
                 entries[i].assign(e.name, e.length);
         }
         return true;
@@ -185,8 +186,8 @@ int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) 
     // when ours is one and ours to lend, otherwise /dev/null: it never takes piped keys,
     // and it is not stopped for reading from the background.
     const bool lend = isatty(0) != 0 && !terminalInBackground();
-    screenSuspend();   // the terminal, if the screen is drawn on one, in its normal state
-    keyboardRestore(); // and in its normal mode, if we had set raw mode
+    screenSuspend();    // the terminal, if the screen is drawn on one, in its normal state
+    keyboardRestore();  // and in its normal mode, if we had set raw mode
     ChildStart start;
     start.program = prog.host;
     start.argv.push_back(cmd.command);

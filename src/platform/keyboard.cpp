@@ -14,9 +14,9 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/dircache.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
-#include "platform/dircache.h"
 
 namespace plat {
 
@@ -48,27 +48,38 @@ uint16_t altLetter(unsigned char c) {
 
 uint16_t csiKey(unsigned char final, unsigned p1) {
     switch (final) {
-        case 'A': return kUp;
-        case 'B': return kDown;
-        case 'C': return kRight;
-        case 'D': return kLeft;
-        case 'H': return kHome;
-        case 'F': return kEnd;
-        case 'P': case 'Q': case 'R': case 'S':  // F1-F4 with modifiers, ESC [ 1 ; 2 P
-            return static_cast<uint16_t>(kF1 + ((final - 'P') << 8));
-        case '~': break;
-        default: return 0;
+    case 'A': return kUp;
+    case 'B': return kDown;
+    case 'C': return kRight;
+    case 'D': return kLeft;
+    case 'H': return kHome;
+    case 'F': return kEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':  // F1-F4 with modifiers, ESC [ 1 ; 2 P
+        return static_cast<uint16_t>(kF1 + ((final - 'P') << 8));
+    case '~': break;
+    default: return 0;
     }
     switch (p1) {
-        case 1: case 7: return kHome;
-        case 4: case 8: return kEnd;
-        case 5: return kPgUp;
-        case 6: return kPgDn;
-        case 11: case 12: case 13: case 14: case 15:
-            return static_cast<uint16_t>(kF1 + ((p1 - 11) << 8));
-        case 17: case 18: case 19: case 20: case 21:
-            return static_cast<uint16_t>(kF6 + ((p1 - 17) << 8));
-        default: return 0;
+    case 1:
+    case 7: return kHome;
+    case 4:
+    case 8: return kEnd;
+    case 5: return kPgUp;
+    case 6: return kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return static_cast<uint16_t>(kF1 + ((p1 - 11) << 8));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return static_cast<uint16_t>(kF6 + ((p1 - 17) << 8));
+    default: return 0;
     }
 }
 
@@ -89,7 +100,8 @@ std::size_t decodeOne(const unsigned char* p, std::size_t n, bool fromTerminal, 
         if (p[1] == '[') {
             if (n >= 3 && p[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A..E
                 if (n == 3) return atEnd ? 3 : 0;
-                if (p[3] >= 'A' && p[3] <= 'E') key = static_cast<uint16_t>(kF1 + ((p[3] - 'A') << 8));
+                if (p[3] >= 'A' && p[3] <= 'E')
+                    key = static_cast<uint16_t>(kF1 + ((p[3] - 'A') << 8));
                 return 4;
             }
             unsigned p1 = 0;
@@ -101,8 +113,10 @@ std::size_t decodeOne(const unsigned char* p, std::size_t n, bool fromTerminal, 
                     return i + 1;
                 }
                 if (b < 0x20 || b > 0x3F) return i;  // broken: what came so far is dropped
-                if (b >= '0' && b <= '9' && firstParam && p1 < 1000) p1 = p1 * 10 + (b - '0');
-                else if (b == ';') firstParam = false;
+                if (b >= '0' && b <= '9' && firstParam && p1 < 1000)
+                    p1 = p1 * 10 + (b - '0');
+                else if (b == ';')
+                    firstParam = false;
             }
             return atEnd ? n : 0;
         }
@@ -111,16 +125,17 @@ std::size_t decodeOne(const unsigned char* p, std::size_t n, bool fromTerminal, 
                 unsigned char b = p[i];
                 if ((b >= '0' && b <= '9') || b == ';') continue;
                 switch (b) {
-                    case 'A': key = kUp; break;
-                    case 'B': key = kDown; break;
-                    case 'C': key = kRight; break;
-                    case 'D': key = kLeft; break;
-                    case 'H': key = kHome; break;
-                    case 'F': key = kEnd; break;
-                    case 'P': case 'Q': case 'R': case 'S':
-                        key = static_cast<uint16_t>(kF1 + ((b - 'P') << 8));
-                        break;
-                    default: break;
+                case 'A': key = kUp; break;
+                case 'B': key = kDown; break;
+                case 'C': key = kRight; break;
+                case 'D': key = kLeft; break;
+                case 'H': key = kHome; break;
+                case 'F': key = kEnd; break;
+                case 'P':
+                case 'Q':
+                case 'R':
+                case 'S': key = static_cast<uint16_t>(kF1 + ((b - 'P') << 8)); break;
+                default: break;
                 }
                 return i + 1;
             }
@@ -152,8 +167,10 @@ std::size_t decodeOne(const unsigned char* p, std::size_t n, bool fromTerminal, 
         key = c;  // printable, Tab, other control characters; NUL is no key
         return 1;
     }
-    std::size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                    : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    std::size_t len = c >= 0xC2 && c <= 0xDF   ? 2
+                      : c >= 0xE0 && c <= 0xEF ? 3
+                      : c >= 0xF0 && c <= 0xF4 ? 4
+                                               : 0;
     if (len == 0) return 1;  // no UTF-8 lead byte: dropped
     uint32_t cp = c & (0xFF >> (len + 1));
     for (std::size_t i = 1; i < len; ++i) {
@@ -171,8 +188,8 @@ bool holdsTerminal = false;  // the mode is ours to set: we draw on this termina
 volatile sig_atomic_t rawOn = 0;
 struct termios savedMode, rawMode;
 std::chrono::steady_clock::time_point startTime;
-std::string pending;           // bytes read but not yet decoded
-std::deque<uint16_t> keys;     // decoded keys not yet read
+std::string pending;        // bytes read but not yet decoded
+std::deque<uint16_t> keys;  // decoded keys not yet read
 bool inputEnded = false;
 bool crSeen = false;
 bool firstKeyTest = true;
@@ -216,8 +233,8 @@ void readInput(int timeoutMs) {
     if (n > 0) {
         pending.append(buf, static_cast<std::size_t>(n));
         noteOutsideEvent();  // what the user changed before the key is to be seen
-    }
-    else if (n == 0 || (errno != EINTR && errno != EAGAIN)) inputEnded = true;
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+        inputEnded = true;
 }
 
 void decodePending() {

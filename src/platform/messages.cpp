@@ -51,8 +51,8 @@ void noteError(const char* fmt, ...) {
     int n = std::vsnprintf(line, sizeof line, fmt, ap);
     va_end(ap);
     if (n < 0) return;
-    std::size_t len = static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n)
-                                                                : sizeof line - 1;
+    std::size_t len =
+        static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1;
     // A message cut at the buffer's end still ends its line.
     if (static_cast<std::size_t>(n) >= sizeof line) line[len - 1] = '\n';
     noteErrorText(line, len);

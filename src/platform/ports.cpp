@@ -32,9 +32,9 @@ struct EmulatedUart {
 
 PortMode mode = PortMode::None;
 std::vector<EmulatedUart> uarts;
-bool directAll = false;     // ioperm on the whole port space: in/out instructions throughout
-bool directLow = false;     // ioperm on ports below 0x400 only (older kernels)
-int devPort = -1;           // /dev/port for the ports in/out cannot reach
+bool directAll = false;  // ioperm on the whole port space: in/out instructions throughout
+bool directLow = false;  // ioperm on ports below 0x400 only (older kernels)
+int devPort = -1;        // /dev/port for the ports in/out cannot reach
 
 EmulatedUart* uartAt(uint16_t port, uint16_t& offset) {
     for (EmulatedUart& u : uarts) {
@@ -54,9 +54,9 @@ uint8_t bankIn(uint16_t port) {
     if (off == IIR_FCR) {
         if (!u->fifoOn) return 0x01;
         switch (u->bank.model) {
-            case UartModel::U16550A: return 0xC1;
-            case UartModel::U16550: return 0x81;
-            default: return 0x01;  // no FIFO to enable
+        case UartModel::U16550A: return 0xC1;
+        case UartModel::U16550: return 0x81;
+        default: return 0x01;  // no FIFO to enable
         }
     }
     return u->regs[off];
@@ -66,8 +66,10 @@ void bankOut(uint16_t port, uint8_t value) {
     uint16_t off = 0;
     EmulatedUart* u = uartAt(port, off);
     if (!u) return;
-    if (off == IIR_FCR) u->fifoOn = (value & 0x01) != 0;
-    else if (off != LSR) u->regs[off] = value;
+    if (off == IIR_FCR)
+        u->fifoOn = (value & 0x01) != 0;
+    else if (off != LSR)
+        u->regs[off] = value;
 }
 
 bool direct(uint16_t port) { return directAll || (directLow && port < 0x400); }
@@ -135,8 +137,9 @@ void portsInit() {
 #endif
     if (!directAll) devPort = open("/dev/port", O_RDWR | O_CLOEXEC);
     if (!directAll && !directLow && devPort < 0) {
-        std::fprintf(stderr,
-                     "vrldiag: VRLDIAG_IOPORTS=hardware: no port access (needs ioperm or /dev/port)\n");
+        std::fprintf(
+            stderr,
+            "vrldiag: VRLDIAG_IOPORTS=hardware: no port access (needs ioperm or /dev/port)\n");
         std::fflush(nullptr);
         _exit(2);
     }
@@ -144,16 +147,20 @@ void portsInit() {
 
 uint8_t portIn(uint16_t port) {
     uint8_t v = 0xFF;
-    if (mode == PortMode::Banks) v = bankIn(port);
-    else if (mode == PortMode::Hardware) v = hardwareIn(port);
+    if (mode == PortMode::Banks)
+        v = bankIn(port);
+    else if (mode == PortMode::Hardware)
+        v = hardwareIn(port);
     trace("in %04X %02X", static_cast<unsigned>(port), static_cast<unsigned>(v));
     return v;
 }
 
 void portOut(uint16_t port, uint8_t value) {
     trace("out %04X %02X", static_cast<unsigned>(port), static_cast<unsigned>(value));
-    if (mode == PortMode::Banks) bankOut(port, value);
-    else if (mode == PortMode::Hardware) hardwareOut(port, value);
+    if (mode == PortMode::Banks)
+        bankOut(port, value);
+    else if (mode == PortMode::Hardware)
+        hardwareOut(port, value);
 }
 
 }  // namespace plat

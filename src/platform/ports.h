@@ -4,7 +4,7 @@
 
 namespace plat {
 
-void portsInit();  // exits 2 with a message when "hardware" cannot be had
+void portsInit();                            // exits 2 with a message when "hardware" cannot be had
 uint8_t portIn(uint16_t port);               // traced "in PPPP VV"
 void portOut(uint16_t port, uint8_t value);  // traced "out PPPP VV"
 

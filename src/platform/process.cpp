@@ -46,8 +46,7 @@ void onSignal(int sig) {
     pid_t child = runningChild;
     if (child > 0) {
         kill(childHasOwnGroup ? -child : child, SIGKILL);
-        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
     }
     removeTemporaries();
     char line[16] = "exit ";

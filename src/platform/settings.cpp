@@ -54,7 +54,7 @@ std::string parseDrive(char letter, const char* value, const std::string& startD
     struct stat st;
     const char* reason = nullptr;
     if (!realpath(path.c_str(), real) || stat(real, &st) != 0)
-        reason = errno == ENOTDIR ? "not a directory"
+        reason = errno == ENOTDIR  ? "not a directory"
                  : errno == EACCES ? "permission denied"
                                    : "no such directory";
     else if (!S_ISDIR(st.st_mode))
@@ -75,10 +75,14 @@ bool parseHexPort(const std::string& text, uint16_t& port) {
     for (; i < text.size(); ++i) {
         char c = text[i];
         unsigned d;
-        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-        else return false;
+        if (c >= '0' && c <= '9')
+            d = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            d = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            d = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return false;
         v = v * 16 + d;
     }
     port = static_cast<uint16_t>(v);
@@ -98,15 +102,24 @@ std::string parseBank(const std::string& item, UartBank& bank) {
         flag = model.substr(colon + 1);
         model.resize(colon);
     }
-    if (sameWord(model, "8250")) bank.model = UartModel::U8250;
-    else if (sameWord(model, "16450")) bank.model = UartModel::U16450;
-    else if (sameWord(model, "16550")) bank.model = UartModel::U16550;
-    else if (sameWord(model, "16550a")) bank.model = UartModel::U16550A;
-    else return prefix + "unknown UART model in \"" + item + "\" (8250, 16450, 16550, 16550A)";
-    if (colon == std::string::npos) bank.lineStatus = 0x60;
-    else if (sameWord(flag, "rx")) bank.lineStatus = 0x61;
-    else if (sameWord(flag, "err")) bank.lineStatus = 0x62;
-    else return prefix + "unknown flag in \"" + item + "\" (:rx or :err)";
+    if (sameWord(model, "8250"))
+        bank.model = UartModel::U8250;
+    else if (sameWord(model, "16450"))
+        bank.model = UartModel::U16450;
+    else if (sameWord(model, "16550"))
+        bank.model = UartModel::U16550;
+    else if (sameWord(model, "16550a"))
+        bank.model = UartModel::U16550A;
+    else
+        return prefix + "unknown UART model in \"" + item + "\" (8250, 16450, 16550, 16550A)";
+    if (colon == std::string::npos)
+        bank.lineStatus = 0x60;
+    else if (sameWord(flag, "rx"))
+        bank.lineStatus = 0x61;
+    else if (sameWord(flag, "err"))
+        bank.lineStatus = 0x62;
+    else
+        return prefix + "unknown flag in \"" + item + "\" (:rx or :err)";
     return "";
 }
 
@@ -125,8 +138,8 @@ std::string parsePorts(const char* value, Settings& out) {
     std::size_t start = 0;
     while (true) {
         std::size_t comma = v.find(',', start);
-        std::string item = v.substr(start, comma == std::string::npos ? std::string::npos
-                                                                      : comma - start);
+        std::string item =
+            v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         while (!item.empty() && item.front() == ' ') item.erase(0, 1);
         while (!item.empty() && item.back() == ' ') item.pop_back();
         UartBank bank;
@@ -181,7 +194,8 @@ std::string nearestSetting(const std::string& name) {
     for (const SettingInfo& info : knownSettings()) {
         std::vector<std::string> candidates;
         if (info.name == std::string(kDrivePattern)) {
-            for (char l = 'A'; l <= 'Z'; ++l) candidates.push_back(std::string("VRLDIAG_DRIVE_") + l);
+            for (char l = 'A'; l <= 'Z'; ++l)
+                candidates.push_back(std::string("VRLDIAG_DRIVE_") + l);
         } else {
             candidates.push_back(info.name);
         }
@@ -257,9 +271,12 @@ std::string parseSettings(const std::function<const char*(const char*)>& getenv,
     }
 
     if (const char* v = getenv("VRLDIAG_VIDEO_MODE"); v && *v) {
-        if (std::strcmp(v, "3") == 0) out.videoMode = 3;
-        else if (std::strcmp(v, "7") == 0) out.videoMode = 7;
-        else return std::string("VRLDIAG_VIDEO_MODE: \"") + v + "\" is not 3 or 7";
+        if (std::strcmp(v, "3") == 0)
+            out.videoMode = 3;
+        else if (std::strcmp(v, "7") == 0)
+            out.videoMode = 7;
+        else
+            return std::string("VRLDIAG_VIDEO_MODE: \"") + v + "\" is not 3 or 7";
     }
 
     if (const char* v = getenv("VRLDIAG_SCREEN_DUMP"); v && *v)
@@ -267,8 +284,10 @@ std::string parseSettings(const std::function<const char*(const char*)>& getenv,
 
     if (const char* v = getenv("VRLDIAG_SPEAKER"); v && *v) {
         std::string s = v;
-        if (sameWord(s, "auto")) out.speaker = SpeakerMode::Auto;
-        else if (sameWord(s, "off")) out.speaker = SpeakerMode::Off;
+        if (sameWord(s, "auto"))
+            out.speaker = SpeakerMode::Auto;
+        else if (sameWord(s, "off"))
+            out.speaker = SpeakerMode::Off;
         else if (s.size() > 4 && sameWord(s.substr(0, 4), "wav:")) {
             out.speaker = SpeakerMode::Wav;
             out.wavPath = absoluteFrom(startDir, s.substr(4));

@@ -22,13 +22,13 @@ struct Settings {
     std::string driveRoot[26];  // real host path of each mapped drive; empty: unmapped
     PortMode ports = PortMode::None;
     std::vector<UartBank> banks;
-    int videoMode = 3;          // 3 or 7
-    std::string screenDump;     // empty: no screen image
+    int videoMode = 3;       // 3 or 7
+    std::string screenDump;  // empty: no screen image
     SpeakerMode speaker = SpeakerMode::Auto;
-    std::string wavPath;        // with SpeakerMode::Wav
-    std::string tracePath;      // empty: no trace
+    std::string wavPath;            // with SpeakerMode::Wav
+    std::string tracePath;          // empty: no trace
     std::string dosbox = "dosbox";  // emulator program (looked up on PATH when it has no '/')
-    bool dosboxOff = false;     // VRLDIAG_DOSBOX=off
+    bool dosboxOff = false;         // VRLDIAG_DOSBOX=off
 };
 
 // One setting the programs read, for the usage text and the check of names;
@@ -51,8 +51,8 @@ std::string checkSettingNames(const std::vector<std::string>& environment);
 std::string parseSettings(const std::function<const char*(const char*)>& getenv,
                           const std::string& startDir, Settings& out);
 
-// Reads the real environment; on an unknown VRLDIAG_ name or a bad value prints "vrldiag: <message>" to standard
-// error and exits with code 2 before anything else happens.
+// Reads the real environment; on an unknown VRLDIAG_ name or a bad value prints "vrldiag:
+// <message>" to standard error and exits with code 2 before anything else happens.
 void loadSettings();
 
 const Settings& settings();

@@ -73,10 +73,14 @@ void serverOpen() {
     if (address.empty()) return;
     server.library = dlopen("libpulse-simple.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!server.library) return;
-    server.open = reinterpret_cast<decltype(&pa_simple_new)>(dlsym(server.library, "pa_simple_new"));
-    server.write = reinterpret_cast<decltype(&pa_simple_write)>(dlsym(server.library, "pa_simple_write"));
-    server.drain = reinterpret_cast<decltype(&pa_simple_drain)>(dlsym(server.library, "pa_simple_drain"));
-    server.free = reinterpret_cast<decltype(&pa_simple_free)>(dlsym(server.library, "pa_simple_free"));
+    server.open =
+        reinterpret_cast<decltype(&pa_simple_new)>(dlsym(server.library, "pa_simple_new"));
+    server.write =
+        reinterpret_cast<decltype(&pa_simple_write)>(dlsym(server.library, "pa_simple_write"));
+    server.drain =
+        reinterpret_cast<decltype(&pa_simple_drain)>(dlsym(server.library, "pa_simple_drain"));
+    server.free =
+        reinterpret_cast<decltype(&pa_simple_free)>(dlsym(server.library, "pa_simple_free"));
     if (!server.open || !server.write || !server.drain || !server.free) return;
     const pa_sample_spec spec{PA_SAMPLE_S16NE, kSampleRate, 1};
     const uint32_t lead = kSampleRate * 2 * kServerLeadMs / 1000;
@@ -91,13 +95,13 @@ void serverOpen() {
     // A server that cannot be reached is no error: the tones stay silent, as without one.
     // The server's list of what plays names the program as it was started.
     server.stream = server.open(address.c_str(), program_invocation_short_name, PA_STREAM_PLAYBACK,
-                                nullptr, "tone",
-                                &spec, nullptr, &buffer, &error);
+                                nullptr, "tone", &spec, nullptr, &buffer, &error);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     // The stream starts with its buffer full of silence: the server may drop the first
     // moments of a stream, which must not be the first note's.
     const std::vector<int16_t> leadIn = squareWave(0, kServerLeadMs * 1000);
-    if (server.stream && server.write(server.stream, leadIn.data(), leadIn.size() * 2, &error) < 0) {
+    if (server.stream &&
+        server.write(server.stream, leadIn.data(), leadIn.size() * 2, &error) < 0) {
         server.free(server.stream);
         server.stream = nullptr;
     }
@@ -135,7 +139,6 @@ void serverClose() {}
 #endif
 
 const SoundServerBackEnd kBackEnd{serverTone, serverForget, serverClose};
-
 
 }  // namespace
 

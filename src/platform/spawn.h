@@ -19,12 +19,12 @@ struct ChildStream {
 // What the child is started with. It always gets the end signals, SIGPIPE and SIGCONT at
 // their defaults and the signal mask we had before the start.
 struct ChildStart {
-    std::string program{};              // the file executed
-    std::vector<std::string> argv{};   // argv[0] first
+    std::string program{};                          // the file executed
+    std::vector<std::string> argv{};                // argv[0] first
     const std::vector<std::string>* env = nullptr;  // null: ours
-    std::string workDir{};              // empty: ours
-    std::vector<ChildStream> streams{};   // in order; others are inherited
-    bool ownGroup = false;               // a process group of its own, else ours
+    std::string workDir{};                          // empty: ours
+    std::vector<ChildStream> streams{};             // in order; others are inherited
+    bool ownGroup = false;                          // a process group of its own, else ours
 };
 
 struct Started {

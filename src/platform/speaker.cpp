@@ -55,8 +55,8 @@ void put32(unsigned char* p, uint32_t v) {
 }
 
 void writeWavHeader() {
-    unsigned char h[kWavHeader] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                                   'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0};
+    unsigned char h[kWavHeader] = {'R', 'I', 'F', 'F', 0,  0, 0, 0, 'W', 'A', 'V', 'E',
+                                   'f', 'm', 't', ' ', 16, 0, 0, 0, 1,   0,   1,   0};
     put32(h + 24, kSampleRate);
     put32(h + 28, kSampleRate * 2);
     put16(h + 32, 2);
@@ -76,8 +76,7 @@ void ensureStarted() {
 
 void sleepMicroseconds(uint64_t us) {
     timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 void deviceTone(unsigned hz) {
@@ -147,8 +146,8 @@ void speakerInit() {
         if (wav)
             writeWavHeader();
         else  // the run goes on silent, but the user asked for a file and gets none
-            noteError("vrldiag: VRLDIAG_SPEAKER: cannot write %s: %s\n",
-                         settings().wavPath.c_str(), std::strerror(errno));
+            noteError("vrldiag: VRLDIAG_SPEAKER: cannot write %s: %s\n", settings().wavPath.c_str(),
+                      std::strerror(errno));
     }
 }
 

@@ -17,7 +17,8 @@ void playTone(unsigned hz, unsigned ms);
 // The console bell with a timer divisor (non-zero): traced "bell DIV"; a tone of
 // 1193182/divisor Hz lasting divisor * 50 us.
 void bellTone(uint16_t divisor);
-// The delay service behind waitMilliseconds(): waits ms (auto), writes silence (wav), or returns (off).
+// The delay service behind waitMilliseconds(): waits ms (auto), writes silence (wav), or returns
+// (off).
 void delayMs(unsigned ms);
 
 }  // namespace plat

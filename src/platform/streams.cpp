@@ -28,7 +28,7 @@ constexpr std::size_t kWriteBuffer = 8192;
 
 struct TextFile {
     int fd = -1;
-    bool ended = false;  // a Ctrl-Z was read: the text ends there
+    bool ended = false;                    // a Ctrl-Z was read: the text ends there
     std::unique_ptr<unsigned char[]> buf;  // kTextBuffer raw bytes, then stdio's kTextBuffer
     std::size_t pos = 0, len = 0;
     std::unique_ptr<char[]> out;  // kWriteBuffer bytes written and not yet sent
@@ -175,9 +175,8 @@ int openHost(const std::string& hostPath, int flags, int mode, bool& created, st
     if (fd < 0) return -1;
     created = !existed;
     // A device may be written (like DOS's own, such as a disk that is full), never read.
-    bool ok = fstat(fd, &st) == 0 &&
-              (S_ISREG(st.st_mode) || hostPath == "/dev/null" ||
-               (S_ISCHR(st.st_mode) && (flags & O_ACCMODE) == O_WRONLY));
+    bool ok = fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || hostPath == "/dev/null" ||
+                                      (S_ISCHR(st.st_mode) && (flags & O_ACCMODE) == O_WRONLY));
     // A read-only file is not written, as DOS refuses it, even where the host would let
     // the program (run as root) write it.
     if (ok && writing && existed && S_ISREG(st.st_mode) &&
@@ -247,7 +246,8 @@ FILE* dosOpen(const char* dosPath, const char* mode) {
     TextFile* t = new TextFile;
     t->fd = fd;
     bool readOnly = kind == 'r' && !plus;
-    if (kind == 'r' || plus) t->buf.reset(new unsigned char[readOnly ? 2 * kTextBuffer : kTextBuffer]);
+    if (kind == 'r' || plus)
+        t->buf.reset(new unsigned char[readOnly ? 2 * kTextBuffer : kTextBuffer]);
     cookie_io_functions_t io = {textRead, textWrite, textSeek, textClose};
     FILE* f = fopencookie(t, hostMode, io);
     if (!f) {

@@ -26,8 +26,7 @@ void traceOpen(const char* hostPath) {
     traceFd = open(hostPath, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
     // The run goes on without its trace, but the user who asked for one is told.
     if (traceFd < 0)
-        noteError("vrldiag: VRLDIAG_TRACE: cannot write %s: %s\n", hostPath,
-                     std::strerror(errno));
+        noteError("vrldiag: VRLDIAG_TRACE: cannot write %s: %s\n", hostPath, std::strerror(errno));
 }
 
 bool traceEnabled() { return traceFd >= 0; }

@@ -32,8 +32,8 @@ std::string usageText(const ProgramInfo& info) {
 }
 
 [[noreturn]] void printAndExit(const ProgramInfo& info, const std::string& text) {
-    const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-                    std::fflush(stdout) == 0;
+    const bool ok =
+        std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
     if (!ok) {
         std::fprintf(stderr, "%s: cannot write to standard output: %s\n", info.name,
                      std::strerror(errno));

@@ -352,7 +352,8 @@ void writeScreenDump() {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool ok = fd >= 0;
     if (ok) {
-        ok = plat::writeAll(fd, reinterpret_cast<const char*>(screen.bytes), kScreenBytes);  // write(2) only
+        ok = plat::writeAll(fd, reinterpret_cast<const char*>(screen.bytes),
+                            kScreenBytes);  // write(2) only
         ok = ::close(fd) == 0 && ok;
     }
     if (!ok) {  // the user asked for the image: say that there is none (signal-safe here too)

@@ -5,10 +5,11 @@
 #include "support/options.h"
 #include "support/text.h"
 
-void writeCriticalOptions(Report& report, ProgressWindow& progress, const Installation& installation) {
-    static const char* const options[kCriticalOptionMarks] = {"OUTATA", "GPHDLR",  "LOCALP",  "POLRATE", "MULTSK",
-                                            "CLISRV", "ADJGCS",  "IDLZAP",  "ZAPSER",  "ZAPDLAN",
-                                            "ZAPVLAN", "ZAPCSU", "NAKLIM"};
+void writeCriticalOptions(Report& report, ProgressWindow& progress,
+                          const Installation& installation) {
+    static const char* const options[kCriticalOptionMarks] = {
+        "OUTATA", "GPHDLR", "LOCALP",  "POLRATE", "MULTSK", "CLISRV", "ADJGCS",
+        "IDLZAP", "ZAPSER", "ZAPDLAN", "ZAPVLAN", "ZAPCSU", "NAKLIM"};
     // The legacy host has no NAKLIM.
     int count = installation.isServer() ? kCriticalOptionMarks : kCriticalOptionMarks - 1;
     report.print("\nMiscellaneous Options\n---------------------\n");

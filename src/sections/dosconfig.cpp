@@ -56,8 +56,9 @@ void appendBatchFiles(Report& report, const Installation& installation) {
     report.reopenOrStop(ReopenFailure::DiagFile);
     for (int i = 0; i < 7; ++i) {
         if (!fileExists(names[i])) continue;
-        report.appendFile(std::string("\n\n") + names[i] + "\n" + dashes(std::strlen(names[i])) + "\n",
-                          names[i], NullRedirect::Tight);
+        report.appendFile(
+            std::string("\n\n") + names[i] + "\n" + dashes(std::strlen(names[i])) + "\n", names[i],
+            NullRedirect::Tight);
         // The next step's open reports a report that cannot be opened.
         if (!report.openAppend()) return;
     }
@@ -137,7 +138,8 @@ void appendCopied(Report& report, const std::string& sourceDir, const char* name
         return;
     }
     // The copy in the installation directory lives until its delete (or any exit).
-    plat::TemporaryName made(p.deleteCommand.empty() ? "" : dosJoin(installDir, p.appendName.c_str()));
+    plat::TemporaryName made(p.deleteCommand.empty() ? ""
+                                                     : dosJoin(installDir, p.appendName.c_str()));
     if (!p.copyCommand.empty()) run(p.copyCommand);
     backToInstallation();
     if (!p.copyHere.empty()) run(p.copyHere);
@@ -184,7 +186,8 @@ void logMemOutput(Report& report) {
             plat::TemporaryName made(out);  // lives until the del below (or any exit)
             run(std::string(chosen) + "\\mem /d > " + out);
             if (fileExists(clash ? out.c_str() : "TEMP.TXT")) {
-                report.appendStep(ReopenFailure::ForFile, "MEM /D", "\nOutput of MEM /d\n----------------\n",
+                report.appendStep(ReopenFailure::ForFile, "MEM /D",
+                                  "\nOutput of MEM /d\n----------------\n",
                                   clash ? out : std::string("TEMP.TXT"), NullRedirect::Tight);
                 run("del " + out);
                 return;
@@ -203,7 +206,8 @@ bool enterBootDirectory(const char* dir) {
 
 std::string bootRoot() { return std::string(1, static_cast<char>('A' + bootDrive)) + ":\\"; }
 
-void appendStartupFile(Report& report, const char* name, const char* extension, const char* heading) {
+void appendStartupFile(Report& report, const char* name, const char* extension,
+                       const char* heading) {
     if (enterBootDirectory("\\") && fileExists(name))
         appendCopied(report, bootRoot(), name, extension, heading, false);
     backToInstallation();
@@ -215,8 +219,8 @@ void appendNetConfigs(Report& report) {
     for (const char* dir : netDirs) {
         if (!enterBootDirectory(dir) || !fileExists(dosJoin(dir, "NET.CFG").c_str())) continue;
         std::string title = std::string("NET.CFG (") + dir + ")";
-        appendCopied(report, dir, "NET.CFG", "CFG", "\n\n" + title + "\n" + dashes(title.size()) + "\n\n",
-                     true);
+        appendCopied(report, dir, "NET.CFG", "CFG",
+                     "\n\n" + title + "\n" + dashes(title.size()) + "\n\n", true);
     }
 }
 
@@ -228,7 +232,8 @@ void writeDosConfiguration(Report& report, const Installation& installation) {
     // Ten dashes whatever the name's length, and no empty line after them: the report
     // keeps this heading on purpose.
     appendHere(report, config, std::string("\n\n") + config + "\n----------\n");
-    if (!fileExists("QXSERVER.OUT")) appendHere(report, "MODULE.LOG", "\n\nMODULE.LOG\n----------\n\n");
+    if (!fileExists("QXSERVER.OUT"))
+        appendHere(report, "MODULE.LOG", "\n\nMODULE.LOG\n----------\n\n");
     appendHere(report, "QXSERVER.OUT", "\n\nQXSERVER.OUT\n------------\n\n");
     appendHere(report, "STATE.LOG", "\n\nSTATE.LOG\n---------\n\n");
 
@@ -247,8 +252,8 @@ void writeDosConfiguration(Report& report, const Installation& installation) {
 namespace {
 
 bool isDeviceName(const char* name) {
-    static const char* const devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1",  "COM2",
-                                          "COM3", "COM4", "LPT1", "LPT2", "LPT3",  "CLOCK$"};
+    static const char* const devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                          "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
     char base[13];
     copyBounded(base, name, sizeof base);
     if (char* dot = std::strchr(base, '.')) *dot = '\0';
@@ -271,7 +276,8 @@ bool insideCurrentDirectory(const char* name) {
     std::error_code ec;
     std::filesystem::path real = std::filesystem::canonical(host, ec);
     if (ec) return false;
-    std::filesystem::path here = std::filesystem::canonical(std::filesystem::path(host).parent_path(), ec);
+    std::filesystem::path here =
+        std::filesystem::canonical(std::filesystem::path(host).parent_path(), ec);
     return !ec && real.parent_path() == here;
 }
 
@@ -297,7 +303,8 @@ void appendScriptAndLog(Report& report, const char* scriptName) {
     } else if (name[0] && fileExists(name)) {
         if (insideCurrentDirectory(name)) {
             // Eleven dashes whatever the name's length: the report keeps them on purpose.
-            report.appendFile(std::string("\n\n") + name + "\n-----------\n", name, NullRedirect::Tight);
+            report.appendFile(std::string("\n\n") + name + "\n-----------\n", name,
+                              NullRedirect::Tight);
         } else {
             report.print("\n\nScript file name not valid: %s\n", scriptName);
             report.close();
@@ -308,7 +315,8 @@ void appendScriptAndLog(Report& report, const char* scriptName) {
     report.reopenOrStop(ReopenFailure::ForFile, "VRLSLISP.LOG");
     if (fileExists("VRLSLISP.LOG")) {
         // Eleven dashes under a twelve-letter name: the report keeps them on purpose.
-        report.appendFile("\n\nVRLSLISP.LOG\n-----------\n\n", "VRLSLISP.LOG", NullRedirect::Spaced);
+        report.appendFile("\n\nVRLSLISP.LOG\n-----------\n\n", "VRLSLISP.LOG",
+                          NullRedirect::Spaced);
         // The internet section goes on writing: a report that cannot be opened again
         // ends the run as every other failed re-open does.
         report.reopenOrStop(ReopenFailure::ForFile, "VRLSLISP.LOG");

@@ -17,16 +17,19 @@ struct ModuleNames {
 int16_t countMatches(const char* pattern) {
     plat::FindData rec;
     int16_t n = 0;
-    for (bool found = plat::findFirst(rec, pattern, 0); found && n < INT16_MAX; found = plat::findNext(rec))
+    for (bool found = plat::findFirst(rec, pattern, 0); found && n < INT16_MAX;
+         found = plat::findNext(rec))
         ++n;
     return n;
 }
 
 // Puts the k-th match of pattern into field of entry k, for at most limit matches.
-void collect(ModuleNames* table, const char* pattern, int16_t limit, char (ModuleNames::*field)[13]) {
+void collect(ModuleNames* table, const char* pattern, int16_t limit,
+             char (ModuleNames::*field)[13]) {
     plat::FindData rec;
     int16_t k = 0;
-    for (bool found = plat::findFirst(rec, pattern, 0); found && k < limit; found = plat::findNext(rec))
+    for (bool found = plat::findFirst(rec, pattern, 0); found && k < limit;
+         found = plat::findNext(rec))
         copyBounded(table[k++].*field, rec.name, 13);
 }
 

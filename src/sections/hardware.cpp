@@ -51,7 +51,7 @@ void serialBlock(const Setup& s, int n, const char* heading) {
     bool multi = type && sameText(type, "MULTI");
     bool single = type && sameText(type, "SINGLE");
     bool equinox = type && sameText(type, "EQXSST");
-    if (!multi && !single) rec.unprobed = 1;   // not probed by the port sections
+    if (!multi && !single) rec.unprobed = 1;  // not probed by the port sections
     if (equinox) s.hardware.equinox = 1;
     if (multi) {
         const char* offset = groupOption(s, "CHOFF", n);
@@ -77,7 +77,10 @@ void lanBlock(const Setup& s, int n) {
 
 void x25Block(const Setup& s, int n) {
     // The labels' own case (echo, kCHAR, kpak) is the report's: it keeps them on purpose.
-    static const struct { const char* format; const char* prefix; } lines[] = {
+    static const struct {
+        const char* format;
+        const char* prefix;
+    } lines[] = {
         {"               Card: %s\n", "CARD"},  {"               Line: %s\n", "LINE"},
         {"                LCN: %s\n", "LCN"},   {"               echo: %s\n", "ECHO"},
         {"              x3par: %s\n", "X3PAR"}, {"              x3mor: %s\n", "X3MOR"},
@@ -112,10 +115,14 @@ int16_t parseHexAddress(const char* text) {
     for (;; ++p) {
         char c = *p;
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else break;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else
+            break;
         value = static_cast<uint16_t>(value * 16u + static_cast<unsigned>(d));
         ++digits;
     }
@@ -130,7 +137,8 @@ int16_t decimalValue(const char* text) {
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     uint16_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(*p - '0'));
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(*p - '0'));
     if (negative) value = static_cast<uint16_t>(0u - value);
     return static_cast<int16_t>(value);
 }
@@ -145,16 +153,16 @@ void writeHardwareSetup(Report& report, ProgressWindow& progress, const Installa
         const char* value = groupOption(s, "GROUP", n);
         if (!value) s.report.print("\nChannel group %02d cannot be found!\n", n);
         switch (groupType(value)) {
-            case GroupType::None: s.report.print("\nChannel group %02d is: <NONE>\n", n); break;
-            case GroupType::Modem: serialBlock(s, n, "\nChannel group %02d is: MODEM\n"); break;
-            case GroupType::Serial: serialBlock(s, n, "\nChannel group %02d is: SERIAL\n"); break;
-            case GroupType::Lan: lanBlock(s, n); break;
-            case GroupType::TcpIp:
-                s.report.print("\nChannel group %02d is: TCP/IP\n", n);
-                startAndNumber(s, n);
-                break;
-            case GroupType::X25: x25Block(s, n); break;
-            case GroupType::Unknown: s.report.print("\nChannel group %02d is: <Unknown>\n", n); break;
+        case GroupType::None: s.report.print("\nChannel group %02d is: <NONE>\n", n); break;
+        case GroupType::Modem: serialBlock(s, n, "\nChannel group %02d is: MODEM\n"); break;
+        case GroupType::Serial: serialBlock(s, n, "\nChannel group %02d is: SERIAL\n"); break;
+        case GroupType::Lan: lanBlock(s, n); break;
+        case GroupType::TcpIp:
+            s.report.print("\nChannel group %02d is: TCP/IP\n", n);
+            startAndNumber(s, n);
+            break;
+        case GroupType::X25: x25Block(s, n); break;
+        case GroupType::Unknown: s.report.print("\nChannel group %02d is: <Unknown>\n", n); break;
         }
     }
 }

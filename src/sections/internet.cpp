@@ -80,22 +80,22 @@ void writeKvo21(Report& report) {
 }
 
 // The RDU files index one list of option names.
-const char* const rduNames[14] = {"USEALS", "ALSLGN", "HOSTNAM",  "DOMAIN",  "IPNSVR",
-                                  "SVRONL", "SMTRSD", "SMTUND",   "SMTTMO",  "MAXHOPS",
+const char* const rduNames[14] = {"USEALS",   "ALSLGN", "HOSTNAM", "DOMAIN", "IPNSVR",
+                                  "SVRONL",   "SMTRSD", "SMTUND",  "SMTTMO", "MAXHOPS",
                                   "SMTDHOST", "IPADDR", "WEBPORT", "FANCHK"};
 struct RduFile {
     const char* file;
     int16_t start, count;
 };
-const RduFile rduFiles[7] = {{"VRLALIAS.MSG", 0, 2}, {"VRLDNS.MSG", 2, 4},
-                             {"VRLSMTP.MSG", 6, 3},  {"VRLSMTPD.MSG", 9, 2},
-                             {"VRLTCPIP.MSG", 11, 1}, {"VRLWEBD.MSG", 12, 1},
-                             {"VRLFTPD.MSG", 13, 1}};
+const RduFile rduFiles[7] = {
+    {"VRLALIAS.MSG", 0, 2},  {"VRLDNS.MSG", 2, 4},   {"VRLSMTP.MSG", 6, 3}, {"VRLSMTPD.MSG", 9, 2},
+    {"VRLTCPIP.MSG", 11, 1}, {"VRLWEBD.MSG", 12, 1}, {"VRLFTPD.MSG", 13, 1}};
 
 void writeRdu(Report& report) {
     // Three line feeds before this heading, two before the others: the report keeps it on purpose.
     report.put("\n\n\nRDU QX 3.x Information\n----------------------\n\n");
-    for (const RduFile& f : rduFiles) writeOptionFile(report, {f.file, rduNames + f.start, f.count});
+    for (const RduFile& f : rduFiles)
+        writeOptionFile(report, {f.file, rduNames + f.start, f.count});
 }
 
 enum class AddOn { None, Kvo1, Kvo2, Rdu };
@@ -108,20 +108,14 @@ void writeInternetSummary(Report& report, const Installation& installation) {
     if (fileExists("VRLNETB.DLL")) addOn = AddOn::Kvo2;
     if (installation.isNtServer()) addOn = AddOn::Rdu;
     switch (addOn) {
-    case AddOn::None:
-        report.put("\n\nInternet not detected on system.\n");
-        break;
-    case AddOn::Kvo1:
-        report.put("\n\nKVO 1.0/1.01 detected.\n");
-        break;
+    case AddOn::None: report.put("\n\nInternet not detected on system.\n"); break;
+    case AddOn::Kvo1: report.put("\n\nKVO 1.0/1.01 detected.\n"); break;
     case AddOn::Kvo2:
         if (fileExists("VRLTCPIP.MDF"))
             writeKvo2(report);
         else if (fileExists("VRLSLISP.MDF"))
             writeKvo21(report);
         break;
-    case AddOn::Rdu:
-        writeRdu(report);
-        break;
+    case AddOn::Rdu: writeRdu(report); break;
     }
 }

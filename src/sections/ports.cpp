@@ -53,10 +53,14 @@ struct PortLists {
         int n = 0;
         for (uint16_t p = 0x100; p <= 0x198; p += 8) first[n++] = p;
         for (uint16_t p = 0x200; p <= 0x278; p += 8) first[n++] = p;
-        for (uint16_t p : std::initializer_list<uint16_t>{0x2C0, 0x2C8, 0x2D0, 0x2D8, 0x280, 0x288, 0x290, 0x298}) first[n++] = p;
+        for (uint16_t p : std::initializer_list<uint16_t>{0x2C0, 0x2C8, 0x2D0, 0x2D8, 0x280, 0x288,
+                                                          0x290, 0x298})
+            first[n++] = p;
         for (uint16_t p = 0x300; p <= 0x388; p += 8) first[n++] = p;
         // 0x388 and 0x3A0 come twice: the report keeps the repeated probes on purpose.
-        for (uint16_t p : std::initializer_list<uint16_t>{0x388, 0x390, 0x398, 0x3A0, 0x3A8, 0x3E0, 0x2E0, 0x3A0}) first[n++] = p;
+        for (uint16_t p : std::initializer_list<uint16_t>{0x388, 0x390, 0x398, 0x3A0, 0x3A8, 0x3E0,
+                                                          0x2E0, 0x3A0})
+            first[n++] = p;
         n = 0;
         for (uint16_t low : std::initializer_list<uint16_t>{0x40, 0x50, 0x60, 0x70})
             for (uint16_t high = 0x600; high <= 0x1E00; high += 0x400)
@@ -65,7 +69,8 @@ struct PortLists {
             for (int twice = 0; twice < 2; ++twice)
                 for (uint16_t high = 0x2200; high <= 0x2E00; high += 0x400)
                     second[n++] = static_cast<uint16_t>(high + low);
-        for (uint16_t p : std::initializer_list<uint16_t>{0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x2F0}) second[n++] = p;
+        for (uint16_t p : std::initializer_list<uint16_t>{0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x2F0})
+            second[n++] = p;
     }
 };
 
@@ -94,7 +99,8 @@ void writeAllPorts(Report& report, const Installation& installation) {
     report.print("\n\n");
 }
 
-void writeSetupPorts(Report& report, const Installation& installation, const HardwareFacts& hardware) {
+void writeSetupPorts(Report& report, const Installation& installation,
+                     const HardwareFacts& hardware) {
     report.print("\n\nPorts defined in hardware setup\n");
     report.print("-------------------------------\n");
     if (notApplicableOnNt(report, installation)) return;

@@ -15,7 +15,9 @@ void guarded(RunContext& c, void (*section)(RunContext&)) {
 }
 
 void systemInformation(RunContext& c) { writeSystemInformation(c.report, c.installation); }
-void hardwareSetup(RunContext& c) { writeHardwareSetup(c.report, c.progress, c.installation, c.hardware); }
+void hardwareSetup(RunContext& c) {
+    writeHardwareSetup(c.report, c.progress, c.installation, c.hardware);
+}
 void equinoxSettings(RunContext& c) { writeEquinoxSettings(c.report, c.progress); }
 void standardPorts(RunContext& c) { writeStandardPorts(c.report, c.installation); }
 void setupPorts(RunContext& c) { writeSetupPorts(c.report, c.installation, c.hardware); }
@@ -81,14 +83,16 @@ const SectionBlock sectionBlocks[] = {
     // The help names a CPU type and free disk space that the section does not write: the
     // screen keeps the text on purpose.
     {.menuName = "System Analysis",
-     .help = {"     System information: system name,     ", "     registration number, time, date,     ",
+     .help = {"     System information: system name,     ",
+              "     registration number, time, date,     ",
               "    CPU type, free disk space and path    "},
      .title = " Analyzing system",
      .workingText = "         Getting overall system info      ",
      .marks = 0,
      .steps = systemSteps},
     {.menuName = "Hardware Setup",
-     .help = {"     Logs all channel groups and looks    ", "     for Equinox hardware.  If present,   ",
+     .help = {"     Logs all channel groups and looks    ",
+              "     for Equinox hardware.  If present,   ",
               "            logs Equinox setup            "},
      .title = "   Hardware Setup",
      .workingText = "        Scanning channel groups 1-16       ",
@@ -96,7 +100,8 @@ const SectionBlock sectionBlocks[] = {
      .steps = hardwareSteps,
      .role = SectionRole::HardwareSetup},
     {.menuName = "Port Diagnostic",
-     .help = {"     Detects UARTs on system (standard    ", "       and non-standard) and reports      ",
+     .help = {"     Detects UARTs on system (standard    ",
+              "       and non-standard) and reports      ",
               "         16550 or non-16550 status        "},
      .title = " Diagnosing ports",
      .workingText = "      Scanning through a range of ports     ",
@@ -104,21 +109,24 @@ const SectionBlock sectionBlocks[] = {
      .steps = portSteps,
      .role = SectionRole::PortScan},
     {.menuName = "Standard Options",
-     .help = {"  The values of OUTATA, POLRATE, GPHDLR   ", "  and other critical CNF Level 1 and 4    ",
+     .help = {"  The values of OUTATA, POLRATE, GPHDLR   ",
+              "  and other critical CNF Level 1 and 4    ",
               "           options are recorded           "},
      .title = " Checking options",
      .workingText = "  Getting critical options from CNF 1 and 4 ",
      .marks = kCriticalOptionMarks,
      .steps = optionSteps},
     {.menuName = "Internet Summary",
-     .help = {"    Scans for any internet options such   ", "    as IPADDR, ETHMETH, IPROUT etc. and   ",
+     .help = {"    Scans for any internet options such   ",
+              "    as IPADDR, ETHMETH, IPROUT etc. and   ",
               "           logs them if present           "},
      .title = "  Internet Search",
      .workingText = "Looking for: RDU, KVO 2.0 or KVO 2.1 options",
      .marks = 0,
      .steps = internetSteps},
     {.menuName = "DOS Configuration",
-     .help = {"   Logs the following files if present:   ", "   AUTOEXEC.BAT, CONFIG.SYS, MODULE.LOG   ",
+     .help = {"   Logs the following files if present:   ",
+              "   AUTOEXEC.BAT, CONFIG.SYS, MODULE.LOG   ",
               "      STATE.LOG, ZRVBBS.CFG, NET.CFG      "},
      .title = "DOS Configuration",
      .workingText = "    Getting CONFIG.SYS, AUTOEXEC.BAT etc.   ",

@@ -29,12 +29,14 @@ void writeEquinoxSettings(Report& report, ProgressWindow& progress);
 enum class UartResult { None, Other, Uart16550 };
 UartResult probeUart(uint16_t port);  // split use below keeps the access order
 void writeStandardPorts(Report& report, const Installation& installation);
-void writeSetupPorts(Report& report, const Installation& installation, const HardwareFacts& hardware);
+void writeSetupPorts(Report& report, const Installation& installation,
+                     const HardwareFacts& hardware);
 void writeAllPorts(Report& report, const Installation& installation);
 
 // Critical options: one mark per option; the legacy host has one option fewer.
 constexpr int kCriticalOptionMarks = 13;
-void writeCriticalOptions(Report& report, ProgressWindow& progress, const Installation& installation);
+void writeCriticalOptions(Report& report, ProgressWindow& progress,
+                          const Installation& installation);
 
 // Internet add-on summary (calls the script-and-log step).
 void writeInternetSummary(Report& report, const Installation& installation);

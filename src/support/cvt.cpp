@@ -21,9 +21,12 @@ void byteOrder(const uint8_t* src, uint8_t* dst, int16_t* consumed, int16_t* pro
     if (total <= 0) total = 0;
     if ((mode & CVT_MODE_SWAP) && size > 1) {
         uint8_t element[64];
-        std::size_t s = static_cast<std::size_t>(size) < sizeof element ? static_cast<std::size_t>(size) : sizeof element;
+        std::size_t s = static_cast<std::size_t>(size) < sizeof element
+                            ? static_cast<std::size_t>(size)
+                            : sizeof element;
         for (int32_t i = 0; i < total; i += size) {
-            for (std::size_t b = 0; b < s; ++b) element[b] = src[i + static_cast<int32_t>(s - 1 - b)];
+            for (std::size_t b = 0; b < s; ++b)
+                element[b] = src[i + static_cast<int32_t>(s - 1 - b)];
             std::memcpy(dst + i, element, s);
         }
     } else if (total > 0) {
@@ -75,8 +78,8 @@ struct Slot {
 };
 constexpr int kSlots = 40;
 Slot table[kSlots] = {
-    {nullptr, 0},        {byteCopyText, 1}, {byteOrder, 2}, {byteOrder, 4}, {byteOrder, 4},
-    {byteOrder, 8},      {byteCopyText, 1}, {byteOrder, 8}, {byteOrder, 2}, {byteOrder, 2},
+    {nullptr, 0},   {byteCopyText, 1}, {byteOrder, 2}, {byteOrder, 4}, {byteOrder, 4},
+    {byteOrder, 8}, {byteCopyText, 1}, {byteOrder, 8}, {byteOrder, 2}, {byteOrder, 2},
 };
 
 constexpr int32_t kMaxSize = 32767;
@@ -89,9 +92,12 @@ void elementNeeds(const Slot& slot, uint32_t type, int16_t mode, int32_t count, 
     int32_t total = count * slot.size;
     *in = *out = total;
     if (slot.converter == byteCopyText && isTextField(type, mode)) {
-        if (total <= 0) *in = *out = 0;
-        else if (mode & CVT_MODE_BF2TEXT) *in = total - 1;
-        else *out = total - 1;
+        if (total <= 0)
+            *in = *out = 0;
+        else if (mode & CVT_MODE_BF2TEXT)
+            *in = total - 1;
+        else
+            *out = total - 1;
     }
 }
 
@@ -164,8 +170,8 @@ int32_t walkP2U(const Walk& w, const uint8_t* src, int32_t avail, uint8_t* dst, 
         if (!slot) return 0;
         int32_t count = f->count != 0 ? f->count : n / slot->size;
         int32_t c = 0, p = 0;
-        if (!convertElements(w, *f, *slot, src + P, n, dst ? dst + U : nullptr, base + U,
-                             cap - U, count, &c, &p))
+        if (!convertElements(w, *f, *slot, src + P, n, dst ? dst + U : nullptr, base + U, cap - U,
+                             count, &c, &p))
             return 0;
         n -= c;
         P += c;
@@ -204,8 +210,8 @@ int32_t walkU2P(const Walk& w, const uint8_t* src, int32_t avail, uint8_t* dst, 
         if (!slot) return 0;
         int32_t count = f->count != 0 ? f->count : R / slot->size;
         int32_t c = 0, p = 0;
-        if (!convertElements(w, *f, *slot, src + U, R, dst ? dst + P : nullptr, base + P,
-                             cap - P, count, &c, &p))
+        if (!convertElements(w, *f, *slot, src + U, R, dst ? dst + P : nullptr, base + P, cap - P,
+                             count, &c, &p))
             return 0;
         P += p;
         U += c;
@@ -232,7 +238,8 @@ int16_t convertImplied(WalkFn walk, const uint8_t* src, uint8_t* dst, int16_t av
 }  // namespace
 
 // Ready-made one-field lists.
-#define CVT_ONE(name, type, count) const CvtField name[] = {{(type), (count), 0, nullptr}, {0, 0, 0, nullptr}}
+#define CVT_ONE(name, type, count) \
+    const CvtField name[] = {{(type), (count), 0, nullptr}, {0, 0, 0, nullptr}}
 CVT_ONE(cvtChar, 1, 1);
 CVT_ONE(cvtChars, 1, 0);
 CVT_ONE(cvtShort, 2, 1);

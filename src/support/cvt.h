@@ -8,15 +8,15 @@ constexpr uint32_t CVT_TEXT_FLAG = 2;  // field flag (high 16 bits of the type w
 constexpr uint16_t CVT_SUBSTRUCT = 16;
 
 struct CvtField {
-    uint32_t type;          // low 16: element type code, high 16: field flags; 0 ends the list
-    int16_t count;          // 0: as many as the remaining data holds
-    int16_t offset;         // offset in the unpacked record
-    const CvtField* sub;    // substructure list for type 16
+    uint32_t type;        // low 16: element type code, high 16: field flags; 0 ends the list
+    int16_t count;        // 0: as many as the remaining data holds
+    int16_t offset;       // offset in the unpacked record
+    const CvtField* sub;  // substructure list for type 16
 };
 
 using CvtConverter = void (*)(const uint8_t* src, uint8_t* dst, int16_t* consumed,
-                              int16_t* produced, int16_t count, int16_t size,
-                              uint32_t type, int16_t mode);
+                              int16_t* produced, int16_t count, int16_t size, uint32_t type,
+                              int16_t mode);
 
 // Sizes, counts and offsets are 16-bit: no record exceeds 32767 bytes. A conversion that
 // would read outside the source's bytes, write outside the target, nest substructures more

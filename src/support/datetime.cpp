@@ -29,7 +29,8 @@ std::tm now() {
 uint16_t packedDateNow() {
     std::tm tm = now();
     unsigned year = static_cast<unsigned>(tm.tm_year + 1900 - 1980) & 0x7Fu;
-    return static_cast<uint16_t>((year << 9) | ((static_cast<unsigned>(tm.tm_mon + 1) & 0x0Fu) << 5) |
+    return static_cast<uint16_t>((year << 9) |
+                                 ((static_cast<unsigned>(tm.tm_mon + 1) & 0x0Fu) << 5) |
                                  (static_cast<unsigned>(tm.tm_mday) & 0x1Fu));
 }
 
@@ -45,8 +46,8 @@ const char* dateText(uint16_t packedDate) {
         dateBuf[0] = '\0';
         return dateBuf;
     }
-    std::snprintf(dateBuf, sizeof dateBuf, "%02u/%02u/%02u", monthOf(packedDate),
-                  dayOf(packedDate), yearOf(packedDate));
+    std::snprintf(dateBuf, sizeof dateBuf, "%02u/%02u/%02u", monthOf(packedDate), dayOf(packedDate),
+                  yearOf(packedDate));
     return dateBuf;
 }
 

@@ -2,6 +2,6 @@
 #pragma once
 #include <cstdint>
 
-uint16_t readKey();          // waits; character code, or scan code * 256
-int keyReady();              // console status check: 1 when a key is waiting
+uint16_t readKey();                            // waits; character code, or scan code * 256
+int keyReady();                                // console status check: 1 when a key is waiting
 void waitMilliseconds(unsigned milliseconds);  // the platform's delay service

@@ -3,10 +3,11 @@
 // Each option file is read whole once and kept, with the items found in it so far; a
 // lookup answers from what is kept while the file is the one that was read: the same
 // device, inode, size, modification and change times (one stat per lookup), and not
-// changed within one tick of its time stamps around the read. Items are parsed only as far as a lookup needs: the first lookup of the last
-// option reads every item once, later ones go through a table of names. The answer is
-// the one a scan from the file's first byte, one character at a time, gives: the same
-// value, and the same fatal stop at a long name or an unclosed value met on the way.
+// changed within one tick of its time stamps around the read. Items are parsed only as far as a
+// lookup needs: the first lookup of the last option reads every item once, later ones go through a
+// table of names. The answer is the one a scan from the file's first byte, one character at a time,
+// gives: the same value, and the same fatal stop at a long name or an unclosed value met on the
+// way.
 #include "support/options.h"
 
 #include <fcntl.h>
@@ -54,9 +55,9 @@ FileKey keyOf(const struct stat& st) {
 }
 
 bool sameKey(const FileKey& a, const FileKey& b) {
-    return a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
-           a.mtim.tv_sec == b.mtim.tv_sec && a.mtim.tv_nsec == b.mtim.tv_nsec &&
-           a.ctim.tv_sec == b.ctim.tv_sec && a.ctim.tv_nsec == b.ctim.tv_nsec;
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtim.tv_sec == b.mtim.tv_sec &&
+           a.mtim.tv_nsec == b.mtim.tv_nsec && a.ctim.tv_sec == b.ctim.tv_sec &&
+           a.ctim.tv_nsec == b.ctim.tv_nsec;
 }
 
 long long nanos(const struct timespec& t) {
@@ -74,8 +75,7 @@ long long grainOf(unsigned long type) {
     case 0x794C7630:  // overlayfs
     case 0xF2F52010:  // f2fs
         return 20000000LL;
-    default:
-        return 2000000000LL;
+    default: return 2000000000LL;
     }
 }
 
@@ -92,16 +92,15 @@ long long stampGrain(int fd, dev_t dev) {
 
 // One kept option file.
 struct OptionFile {
-    std::string host;              // empty: free
+    std::string host;  // empty: free
     FileKey key;
-    uint64_t stamp = 0;            // the file's change stamp when it was read
-    bool racy = false;             // changed so lately that an equal key proves nothing
-    char* bytes = nullptr;         // the file, then optscan::kPadding zero bytes
+    uint64_t stamp = 0;     // the file's change stamp when it was read
+    bool racy = false;      // changed so lately that an equal key proves nothing
+    char* bytes = nullptr;  // the file, then optscan::kPadding zero bytes
     std::size_t capacity = 0;
     optscan::Index index;
     unsigned long used = 0;
 };
-
 
 constexpr int kFiles = 8;
 OptionFile files[kFiles];
@@ -176,7 +175,8 @@ bool readWhole(OptionFile& f, const std::string& host) {
     f.host = host;
     f.key = keyOf(st);
     f.stamp = plat::fileChangeStampOf(st.st_dev, st.st_ino);
-    long long changed = nanos(st.st_mtim) > nanos(st.st_ctim) ? nanos(st.st_mtim) : nanos(st.st_ctim);
+    long long changed =
+        nanos(st.st_mtim) > nanos(st.st_ctim) ? nanos(st.st_mtim) : nanos(st.st_ctim);
     f.racy = !settledForTests && changed + grain > nanos(now);
     optscan::reset(f.index, f.bytes, len);
     return true;
@@ -264,8 +264,7 @@ char* lookup(const char* file, const char* name, uint16_t capacity) {
     case optscan::Outcome::Value:
         takeValue(f->bytes + found.valueStart, f->bytes + found.valueEnd);
         return valueBuf;
-    case optscan::Outcome::None:
-        return nullptr;
+    case optscan::Outcome::None: return nullptr;
     case optscan::Outcome::LongName:
         supportFatal("Option name \"%s...\" is too long in %s", found.name, "the .MSG file");
     case optscan::Outcome::Unclosed:

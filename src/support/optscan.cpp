@@ -112,8 +112,12 @@ void masksSse2(const char* p, std::size_t blocks, uint64_t* open, uint64_t* clos
         uint64_t o = 0, c = 0;
         for (int i = 0; i < 4; ++i) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-            o |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ob)))) << (16 * i);
-            c |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cb)))) << (16 * i);
+            o |= static_cast<uint64_t>(
+                     static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ob))))
+                 << (16 * i);
+            c |= static_cast<uint64_t>(
+                     static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cb))))
+                 << (16 * i);
         }
         open[b] = o;
         close[b] = c;
@@ -184,9 +188,12 @@ __attribute__((target("avx2"))) std::size_t opensAvx2(const char* p, std::size_t
     for (; b + 2 <= blocks; b += 2) {
         const char* q = p + 64 * b;
         __m256i v0 = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), ob);
-        __m256i v1 = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)), ob);
-        __m256i v2 = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 64)), ob);
-        __m256i v3 = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 96)), ob);
+        __m256i v1 =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)), ob);
+        __m256i v2 =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 64)), ob);
+        __m256i v3 =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 96)), ob);
         __m256i any = _mm256_or_si256(_mm256_or_si256(v0, v1), _mm256_or_si256(v2, v3));
         if (_mm256_testz_si256(any, any)) continue;
         uint64_t m0 = static_cast<uint32_t>(_mm256_movemask_epi8(v0)) |
@@ -199,7 +206,8 @@ __attribute__((target("avx2"))) std::size_t opensAvx2(const char* p, std::size_t
     for (; b < blocks; ++b) {
         const char* q = p + 64 * b;
         __m256i lo = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), ob);
-        __m256i hi = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)), ob);
+        __m256i hi =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32)), ob);
         if (_mm256_testz_si256(_mm256_or_si256(lo, hi), _mm256_or_si256(lo, hi))) continue;
         uint64_t m = static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
                      static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
@@ -284,8 +292,10 @@ std::size_t valueEnd(const char* d, std::size_t size, std::size_t start, Braces&
         std::size_t tildes = 0;
         for (std::size_t i = end; i > start; --i) {
             char c = d[i - 1];
-            if (c == '~') ++tildes;
-            else if (c != '\r') break;
+            if (c == '~')
+                ++tildes;
+            else if (c != '\r')
+                break;
         }
         if (tildes % 2 == 0) return end;
         from = end + 1;
@@ -296,11 +306,13 @@ std::size_t valueEnd(const char* d, std::size_t size, std::size_t start, Braces&
 inline std::size_t skipBlanks(const char* d, std::size_t size, std::size_t pos) {
 #if defined(__x86_64__)
     // Sixteen bytes at a time (the padding after the file makes the last read safe).
-    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t' - 1), cr = _mm_set1_epi8('\r' + 1);
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t' - 1),
+                  cr = _mm_set1_epi8('\r' + 1);
     while (pos < size) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + pos));
         __m128i ctl = _mm_and_si128(_mm_cmpgt_epi8(v, tab), _mm_cmplt_epi8(v, cr));
-        unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(ctl, _mm_cmpeq_epi8(v, space))));
+        unsigned blanks =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(ctl, _mm_cmpeq_epi8(v, space))));
         if (blanks != 0xFFFF) {
             pos += static_cast<std::size_t>(__builtin_ctz(~blanks));
             return pos < size ? pos : size;
@@ -411,8 +423,10 @@ bool escaped(const char* d, std::size_t close) {
     std::size_t tildes = 0;
     for (std::size_t i = close; i > 0; --i) {
         char c = d[i - 1];
-        if (c == '~') ++tildes;
-        else if (c != '\r') break;
+        if (c == '~')
+            ++tildes;
+        else if (c != '\r')
+            break;
     }
     return tildes % 2 != 0;
 }
@@ -445,7 +459,8 @@ bool allBlank(const char* d, std::size_t from, std::size_t to) {
 // start) and to: its place, kNone, or kUndecided as a place when it cannot be told.
 int endedValue(const char* d, std::size_t c, int depth);
 
-std::size_t openerBetween(const char* d, std::size_t c, std::size_t to, int depth, bool& undecided) {
+std::size_t openerBetween(const char* d, std::size_t c, std::size_t to, int depth,
+                          bool& undecided) {
     const std::size_t from = c == kNone ? 0 : c + 1;
     const std::size_t q1 = firstOpen(d, from, to);
     if (q1 == kNone) return kNone;
@@ -500,60 +515,62 @@ SearchResult searchFirst(const Index& x, const Wanted& w) {
     uint32_t at[64 * kRunBlocks];
     const std::size_t blocks = (size + 63) / 64;
     for (std::size_t first = 0; first < blocks; first += kRunBlocks) {
-      const std::size_t base = first * 64;
-      const std::size_t found = opens(d + base, blocks - first < kRunBlocks ? blocks - first : kRunBlocks, at);
-      for (std::size_t k = 0; k < found; ++k) {
-        const std::size_t q = base + at[k];
-        if (q >= size) break;
-        std::size_t begin, end;
-        // Most braces: a name of at most 8 characters, then at most one other character,
-        // and not the one wanted.
-        std::size_t e = q;
-        if (e >= 10 && !alnumAt(d, e - 1)) --e;
-        if (e >= 10 && alnumAt(d, e - 1) && !alnumAt(d, e - 9)) {
-            bool named = e > w.len && !alnumAt(d, e - w.len - 1);
-            for (std::size_t i = 0; named && i < w.len; ++i)
-                named = upper(d[e - w.len + i]) == w.upper[i];
-            if (!named) continue;
-        }
-        nameBefore(d, 0, q, begin, end);
-        const std::size_t run = end - begin;
-        const bool longName = run > 8;
-        const bool named = run == w.len && [&] {
+        const std::size_t base = first * 64;
+        const std::size_t found =
+            opens(d + base, blocks - first < kRunBlocks ? blocks - first : kRunBlocks, at);
+        for (std::size_t k = 0; k < found; ++k) {
+            const std::size_t q = base + at[k];
+            if (q >= size) break;
+            std::size_t begin, end;
+            // Most braces: a name of at most 8 characters, then at most one other character,
+            // and not the one wanted.
+            std::size_t e = q;
+            if (e >= 10 && !alnumAt(d, e - 1)) --e;
+            if (e >= 10 && alnumAt(d, e - 1) && !alnumAt(d, e - 9)) {
+                bool named = e > w.len && !alnumAt(d, e - w.len - 1);
+                for (std::size_t i = 0; named && i < w.len; ++i)
+                    named = upper(d[e - w.len + i]) == w.upper[i];
+                if (!named) continue;
+            }
+            nameBefore(d, 0, q, begin, end);
+            const std::size_t run = end - begin;
+            const bool longName = run > 8;
+            const bool named = run == w.len && [&] {
+                for (std::size_t i = 0; i < w.len; ++i)
+                    if (upper(d[begin + i]) != w.upper[i]) return false;
+                return true;
+            }();
+            if (!longName && !named) continue;
+            // A candidate: does the brace open a value, and is that its item's name?
+            const std::size_t c = lastClosing(d, q);
+            bool undecided = false;
+            const std::size_t open = openerBetween(d, c, q + 1, 0, undecided);
+            if (undecided) return r;
+            if (open != q) continue;
+            if (!nameOf(d, q, c, begin, end)) return r;
+            const std::size_t from = c == kNone ? 0 : c + 1;
+            if (end - begin > 8) {
+                takeLongName(d, from, begin, r.found);
+                r.decided = true;
+                return r;
+            }
+            if (end - begin != w.len) continue;
+            bool same = true;
             for (std::size_t i = 0; i < w.len; ++i)
-                if (upper(d[begin + i]) != w.upper[i]) return false;
-            return true;
-        }();
-        if (!longName && !named) continue;
-        // A candidate: does the brace open a value, and is that its item's name?
-        const std::size_t c = lastClosing(d, q);
-        bool undecided = false;
-        const std::size_t open = openerBetween(d, c, q + 1, 0, undecided);
-        if (undecided) return r;
-        if (open != q) continue;
-        if (!nameOf(d, q, c, begin, end)) return r;
-        const std::size_t from = c == kNone ? 0 : c + 1;
-        if (end - begin > 8) {
-            takeLongName(d, from, begin, r.found);
+                same = same && upper(d[begin + i]) == w.upper[i];
+            if (!same) continue;
+            const std::size_t close = valueEnd(d, size, q + 1, braces);
+            if (close >= size) {
+                copyName(r.found.name, d + begin, end - begin);
+                r.found.outcome = Outcome::Unclosed;
+            } else {
+                r.found.outcome = Outcome::Value;
+                r.found.valueStart = q + 1;
+                r.found.valueEnd = close;
+            }
             r.decided = true;
             return r;
         }
-        if (end - begin != w.len) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < w.len; ++i) same = same && upper(d[begin + i]) == w.upper[i];
-        if (!same) continue;
-        const std::size_t close = valueEnd(d, size, q + 1, braces);
-        if (close >= size) {
-            copyName(r.found.name, d + begin, end - begin);
-            r.found.outcome = Outcome::Unclosed;
-        } else {
-            r.found.outcome = Outcome::Value;
-            r.found.valueStart = q + 1;
-            r.found.valueEnd = close;
-        }
-        r.decided = true;
-        return r;
-      }
     }
     // No such item and no long name: the file ends cleanly or inside a value.
     const std::size_t c = lastClosing(d, size);
@@ -653,15 +670,9 @@ Found find(Index& x, const char* name) {
         return f;
     }
     switch (x.tail) {
-    case Tail::LongName:
-        f.outcome = Outcome::LongName;
-        break;
-    case Tail::Unclosed:
-        f.outcome = Outcome::Unclosed;
-        break;
-    default:
-        f.outcome = Outcome::None;
-        return f;
+    case Tail::LongName: f.outcome = Outcome::LongName; break;
+    case Tail::Unclosed: f.outcome = Outcome::Unclosed; break;
+    default: f.outcome = Outcome::None; return f;
     }
     std::memcpy(f.name, x.tailName, sizeof f.name);
     return f;

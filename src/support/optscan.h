@@ -22,11 +22,11 @@ enum class Tail : uint8_t { Unparsed, Clean, LongName, Unclosed };
 struct Index {
     const char* data = nullptr;
     std::size_t size = 0;
-    std::vector<Item> items;    // in file order
-    std::size_t resume = 0;     // where the next item starts
+    std::vector<Item> items;  // in file order
+    std::size_t resume = 0;   // where the next item starts
     Tail tail = Tail::Unparsed;
-    char tailName[9] = {};      // the name the fatal message of the tail gives
-    std::size_t tailAt = 0;     // where that item's free text starts
+    char tailName[9] = {};        // the name the fatal message of the tail gives
+    std::size_t tailAt = 0;       // where that item's free text starts
     std::vector<uint32_t> table;  // open addressing: item number + 1, 0 free
     std::size_t tabled = 0;       // items entered in the table
     bool searched = false;        // the search for one name went over it once
@@ -37,7 +37,7 @@ enum class Outcome : uint8_t { Value, None, LongName, Unclosed };
 struct Found {
     Outcome outcome = Outcome::None;
     std::size_t valueStart = 0, valueEnd = 0;  // with Value: the value in the file
-    char name[9] = {};                          // with LongName and Unclosed
+    char name[9] = {};                         // with LongName and Unclosed
 };
 
 // Starts over on data[0, size), which is followed by kPadding zero bytes.

@@ -8,9 +8,7 @@
 #include "platform/dosfs.h"
 #include "support/fail.h"
 
-bool isBlank(int c) {
-    return c == ' ' || (c >= 9 && c <= 13);
-}
+bool isBlank(int c) { return c == ' ' || (c >= 9 && c <= 13); }
 
 bool isAlnumAscii(int c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');

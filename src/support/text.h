@@ -3,17 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 
-int sameText(const char* a, const char* b);           // 1: equal ignoring ASCII case
+int sameText(const char* a, const char* b);  // 1: equal ignoring ASCII case
 int startsWithText(const char* prefix, const char* text);
-const char* skipSpaces(const char* text);            // skips ' ' only
+const char* skipSpaces(const char* text);  // skips ' ' only
 char* skipSpaces(char* text);
 char* copyBounded(char* dest, const char* src, int size);  // size-1 chars + NUL, rest untouched
 char* copyPadded(char* dest, const char* src, int size);   // size-1 chars, rest zero-filled
 char* appendPadded(char* dest, const char* src, int size);
-int trimmedLength(const char* text);                 // without trailing blanks and Ctrl-Z
+int trimmedLength(const char* text);  // without trailing blanks and Ctrl-Z
 char* trimEnd(char* text);
-bool isBlank(int c);          // HT LF VT FF CR SP
-bool isAlnumAscii(int c);     // A-Z a-z 0-9 only
+bool isBlank(int c);       // HT LF VT FF CR SP
+bool isAlnumAscii(int c);  // A-Z a-z 0-9 only
 
 // Formats into the next of 4 rotating 120-byte buffers. A result of 120 characters or
 // more is the fatal "OVERSIZED SPR() CALL FROM %04X:%04X\n\"%s\"".

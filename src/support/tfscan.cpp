@@ -39,9 +39,7 @@ int tfscanBegin(const char* pattern) {
 TfscanStep tfscanNext() {
     tfscan.line[0] = '\0';
     switch (tfscan.state) {
-    case kTfscanStarted:
-        tfscan.state = kTfscanNextFile;
-        return kTfscanNextFile;
+    case kTfscanStarted: tfscan.state = kTfscanNextFile; return kTfscanNextFile;
     case kTfscanNextFile:
         copyBounded(tfscan.path + tfscan.namePos, tfscan.find.name,
                     static_cast<int>(sizeof tfscan.path) - tfscan.namePos);
@@ -64,8 +62,7 @@ TfscanStep tfscanNext() {
     case kTfscanFileEnded:
         tfscan.state = plat::findNext(tfscan.find) ? kTfscanNextFile : kTfscanDone;
         return static_cast<TfscanStep>(tfscan.state);
-    default:
-        return static_cast<TfscanStep>(tfscan.state);
+    default: return static_cast<TfscanStep>(tfscan.state);
     }
 }
 

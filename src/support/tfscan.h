@@ -17,8 +17,8 @@ struct TfscanState {
     plat::FindData find;
     FILE* file;
     char line[129];
-    char* value;   // set by tfscanKey
-    int state;     // a TfscanStep
+    char* value;  // set by tfscanKey
+    int state;    // a TfscanStep
 };
 // The scan in progress: support's own; other layers use the functions below.
 extern TfscanState tfscan;

@@ -36,7 +36,10 @@ bool runAsNobody(Install& in, e2e::Run& l) {
     if (geteuid() != 0) return true;
     std::string setpriv;
     for (const char* p : {"/usr/bin/setpriv", "/bin/setpriv", "/usr/sbin/setpriv"})
-        if (access(p, X_OK) == 0) { setpriv = p; break; }
+        if (access(p, X_OK) == 0) {
+            setpriv = p;
+            break;
+        }
     if (setpriv.empty()) {
         ADD_FAILURE() << "setpriv (util-linux) is needed to run the program unprivileged";
         return false;
@@ -52,16 +55,16 @@ void putTool(const Install& in, const std::string& name, const std::string& body
     std::string marker = (in.out() / (name + ".ran")).string();
     in.here(name, "#!/bin/sh\necho ran > '" + marker + "'\n" + body);
     fs::permissions(in.install() / name, fs::perms::owner_all | fs::perms::group_read |
-                                       fs::perms::group_exec | fs::perms::others_read |
-                                       fs::perms::others_exec);
+                                             fs::perms::group_exec | fs::perms::others_read |
+                                             fs::perms::others_exec);
 }
 bool toolRan(const Install& in, const std::string& name) {
     return fs::exists(in.out() / (name + ".ran"));
 }
 
 std::string descriptor(const std::string& tool, bool nopro) {
-    return std::string(nopro ? "Nopro yes\r\n" : "") + "Filename: " + tool + "\r\nDescription: " + tool +
-           "\r\n";
+    return std::string(nopro ? "Nopro yes\r\n" : "") + "Filename: " + tool +
+           "\r\nDescription: " + tool + "\r\n";
 }
 
 // Every file present before the run is there after it with the same bytes; the report may
@@ -158,20 +161,20 @@ void checkRun(const Install& in, const e2e::Result& r, const inst::Snapshot& bef
         EXPECT_EQ(rep.substr(0, kHead.size()), kHead);
         ASSERT_GE(trace.size(), 5u);
         std::vector<std::string> end(trace.end() - 5, trace.end());
-        EXPECT_EQ(end, (std::vector<std::string>{"tone 400 250", "tone 500 250",
-                                                 "tone 600 250", "tone 400 250", "exit 0"}));
+        EXPECT_EQ(end, (std::vector<std::string>{"tone 400 250", "tone 500 250", "tone 600 250",
+                                                 "tone 400 250", "exit 0"}));
         break;
     }
     case End::Fatal: {
-        for (auto& m : made)
-            EXPECT_TRUE(m == reportPath || m == logPath) << "left behind " << m;
+        for (auto& m : made) EXPECT_TRUE(m == reportPath || m == logPath) << "left behind " << m;
         ASSERT_FALSE(trace.empty());
         EXPECT_EQ(trace.back(), "exit " + std::to_string(x.exitCode));
         EXPECT_FALSE(tune) << "a tune after a fatal error";
         {
             std::string screen = in.screenText();
             EXPECT_NE(screen.find("Unexpected exit, no recovery method supplied..."),
-                      std::string::npos) << screen;
+                      std::string::npos)
+                << screen;
             if (x.message.size() <= 59) {  // one row of the error box
                 EXPECT_NE(screen.find(x.message), std::string::npos) << screen;
             }
@@ -195,8 +198,7 @@ void checkRun(const Install& in, const e2e::Result& r, const inst::Snapshot& bef
             EXPECT_NE(rep.find(s), std::string::npos) << "report lacks: " << s;
         std::string screen = in.screenText();
         for (auto& s : x.screenHas)
-            EXPECT_NE(screen.find(s), std::string::npos) << "screen lacks: " << s << "\n"
-                                                         << screen;
+            EXPECT_NE(screen.find(s), std::string::npos) << "screen lacks: " << s << "\n" << screen;
     }
 }
 
@@ -233,24 +235,26 @@ std::vector<RunCase> runCases() {
     cases.push_back({"garbage option file",
                      [](Install& in) { in.here("QXSZORVA.MSG", garbageOptions()); }, false,
                      completed({nullName, noName}), nullptr});
-    cases.push_back({"empty option file", [](Install& in) { in.here("QXSZORVA.MSG", ""); },
-                     false, completed({nullName, noName}), nullptr});
-    cases.push_back({"unreadable option file reads as no options",
-                     [](Install& in) { fs::permissions(in.install() / "QXSZORVA.MSG", fs::perms::none); },
-                     true, completed({nullName, noName}), nullptr});
+    cases.push_back({"empty option file", [](Install& in) { in.here("QXSZORVA.MSG", ""); }, false,
+                     completed({nullName, noName}), nullptr});
+    cases.push_back(
+        {"unreadable option file reads as no options",
+         [](Install& in) { fs::permissions(in.install() / "QXSZORVA.MSG", fs::perms::none); }, true,
+         completed({nullName, noName}), nullptr});
     cases.push_back({"a value of 1 MiB on a single line is cut, the next item still found",
                      [](Install& in) {
                          in.here("QXSZORVA.MSG", "GROUP1 {<NONE>} BBSTTL {" +
-                                                    std::string(1 << 20, 'A') +
-                                                    "} GROUP2 {<NONE>}");
+                                                     std::string(1 << 20, 'A') +
+                                                     "} GROUP2 {<NONE>}");
                      },
                      false,
                      completed({"        System Name: " + std::string(199, 'A') + "\r\n",
                                 "Channel group 02 is: <NONE>"}),
                      nullptr});
-    cases.push_back({"conversions in an option value are printed as text",
-                     [](Install& in) { in.here("QXSZORVA.MSG", "BBSTTL {%s%n%d%%}\r\nGROUP1 {<NONE>}\r\n"); },
-                     false, completed({"        System Name: %s%n%d%%\r\n"}), nullptr});
+    cases.push_back(
+        {"conversions in an option value are printed as text",
+         [](Install& in) { in.here("QXSZORVA.MSG", "BBSTTL {%s%n%d%%}\r\nGROUP1 {<NONE>}\r\n"); },
+         false, completed({"        System Name: %s%n%d%%\r\n"}), nullptr});
     cases.push_back({"unterminated brace",
                      [](Install& in) {
                          in.here("QXSZORVA.MSG", "GROUP1 {<NONE>}\r\nGROUP2 {<NONE>\r\n");
@@ -259,30 +263,26 @@ std::vector<RunCase> runCases() {
                      false,
                      fatal("After \"GROUP2 {\", we can't find a normal \"}\" in the .MSG file"),
                      nullptr});
-    cases.push_back({"option name of ten characters",
-                     [](Install& in) {
-                         in.here("QXSZORVA.MSG", "GROUP1 {<NONE>}\r\nABCDEFGHIJ {x}\r\nCRT {MONO}\r\n");
-                     },
-                     false,
-                     fatal("Option name \"ABCDEFGH...\" is too long in the .MSG file"),
-                     nullptr});
+    cases.push_back(
+        {"option name of ten characters",
+         [](Install& in) {
+             in.here("QXSZORVA.MSG", "GROUP1 {<NONE>}\r\nABCDEFGHIJ {x}\r\nCRT {MONO}\r\n");
+         },
+         false, fatal("Option name \"ABCDEFGH...\" is too long in the .MSG file"), nullptr});
     cases.push_back({"main option file a directory",
                      [](Install& in) {
                          fs::remove(in.install() / "QXSZORVA.MSG");
                          in.hereDir("QXSZORVA.MSG");
                      },
                      false, fatal("Fatal Error - QXSZORVA.MSG not found!"), nullptr});
-    cases.push_back({"main option file missing, VRLCAT.OUT a directory",
-                     [](Install& in) {
-                         fs::remove(in.install() / "QXSZORVA.MSG");
-                         fs::create_directory(in.install() / "VRLCAT.OUT");
-                     },
-                     false,
-                     fatalUnlogged({"Fatal Error - QXSZORVA.MSG not found!",
-                                    "(Can't open VRLCAT.OUT)"}),
-                     [](const Install& in) {
-                         EXPECT_TRUE(fs::is_directory(in.install() / "VRLCAT.OUT"));
-                     }});
+    cases.push_back(
+        {"main option file missing, VRLCAT.OUT a directory",
+         [](Install& in) {
+             fs::remove(in.install() / "QXSZORVA.MSG");
+             fs::create_directory(in.install() / "VRLCAT.OUT");
+         },
+         false, fatalUnlogged({"Fatal Error - QXSZORVA.MSG not found!", "(Can't open VRLCAT.OUT)"}),
+         [](const Install& in) { EXPECT_TRUE(fs::is_directory(in.install() / "VRLCAT.OUT")); }});
 
     // --- descriptors
     cases.push_back({"descriptors with 200-character lines and NUL bytes",
@@ -291,19 +291,20 @@ std::vector<RunCase> runCases() {
                              putTool(in, t);
                          // A runs: a NUL ends a line's text, a long help line is ignored.
                          in.here("A.TQD", descriptor("ATOOL.SH", true) +
-                                             std::string("junk\0Filename: NOSUCH.EXE\r\n", 27) +
-                                             "1: " + std::string(197, 'y') + "\r\n");
+                                              std::string("junk\0Filename: NOSUCH.EXE\r\n", 27) +
+                                              "1: " + std::string(197, 'y') + "\r\n");
                          // B: its Nopro line is the five letters alone once the NUL ends it.
                          in.here("B.TQD", std::string("Nopro\0 yes\r\n", 12) +
-                                             descriptor("BTOOL.SH", false));
+                                              descriptor("BTOOL.SH", false));
                          // C: the second part of a 200-character line is a line of its own.
                          in.here("C.TQD", descriptor("CTOOL.SH", false) + std::string(128, 'z') +
-                                             "Nopro please" + std::string(60, 'z') + "\r\n");
+                                              "Nopro please" + std::string(60, 'z') + "\r\n");
                          // D: its Filename: line is cut at 128 characters, far over 45.
                          in.here("D.TQD", "Nopro yes\r\nDescription: D\r\nFilename: DTOOL.SH " +
-                                             std::string(181, 'q') + "\r\n");
+                                              std::string(181, 'q') + "\r\n");
                      },
-                     false, completed(), [](const Install& in) {
+                     false, completed(),
+                     [](const Install& in) {
                          EXPECT_TRUE(toolRan(in, "ATOOL.SH"));
                          EXPECT_FALSE(toolRan(in, "BTOOL.SH"));
                          EXPECT_TRUE(toolRan(in, "CTOOL.SH"));
@@ -324,19 +325,23 @@ std::vector<RunCase> runCases() {
                          in.here("CASE.TQD", descriptor("SEEN2.SH", true));
                          in.here("case.tqd", descriptor("UNSEEN.SH", true));
                      },
-                     false, completed(), [](const Install& in) {
+                     false, completed(),
+                     [](const Install& in) {
                          EXPECT_TRUE(toolRan(in, "SEEN.SH"));
                          EXPECT_TRUE(toolRan(in, "SEEN2.SH"));
                          EXPECT_FALSE(toolRan(in, "UNSEEN.SH"));
                      }});
     cases.push_back({"a command line with shell syntax reaches no shell",
                      [](Install& in) {
-                         putTool(in, "T.SH", "printf '%s\\n' \"$@\" > '" +
-                                                 (in.out() / "args").string() + "'\n");
-                         in.here("T.TQD", "Nopro y\r\nDescription: shell\r\n"
-                                         "Filename: T.SH $(touch P1);touch P2 `touch P3`&touch P4\r\n");
+                         putTool(
+                             in, "T.SH",
+                             "printf '%s\\n' \"$@\" > '" + (in.out() / "args").string() + "'\n");
+                         in.here("T.TQD",
+                                 "Nopro y\r\nDescription: shell\r\n"
+                                 "Filename: T.SH $(touch P1);touch P2 `touch P3`&touch P4\r\n");
                      },
-                     false, completed(), [](const Install& in) {
+                     false, completed(),
+                     [](const Install& in) {
                          EXPECT_EQ(e2e::readFile(in.out() / "args"),
                                    "$(touch\nP1);touch\nP2\n`touch\nP3`&touch\nP4\n");
                      }});
@@ -357,13 +362,15 @@ std::vector<RunCase> runCases() {
                      true, fatal("TFSCAN: Cannot find \"%S%N.TQD\" file"), nullptr});
 
     // --- the registration file
-    cases.push_back({"unreadable VRLBASE.DLL",
-                     [](Install& in) { fs::permissions(in.install() / "VRLBASE.DLL", fs::perms::none); },
-                     true, fatal("GETRNO: Error opening VRLBASE.DLL for input."),
-                     [](const Install& in) { EXPECT_EQ(in.report(), kHead); }});
+    cases.push_back(
+        {"unreadable VRLBASE.DLL",
+         [](Install& in) { fs::permissions(in.install() / "VRLBASE.DLL", fs::perms::none); }, true,
+         fatal("GETRNO: Error opening VRLBASE.DLL for input."),
+         [](const Install& in) { EXPECT_EQ(in.report(), kHead); }});
 
-    cases.push_back({"VRLBASE.DLL missing", [](Install& in) { fs::remove(in.install() / "VRLBASE.DLL"); },
-                     false, fatal("GETRNO: Error opening VRLBASE.DLL for input."), nullptr});
+    cases.push_back({"VRLBASE.DLL missing",
+                     [](Install& in) { fs::remove(in.install() / "VRLBASE.DLL"); }, false,
+                     fatal("GETRNO: Error opening VRLBASE.DLL for input."), nullptr});
     cases.push_back({"VRLBASE.DLL whose tag is broken by a second R",
                      [](Install& in) { in.here("VRLBASE.DLL", "xxRReG#12345678"); }, false,
                      fatal("GETRNO: Cannot locate registration number."), nullptr});
@@ -399,9 +406,9 @@ std::vector<RunCase> runCases() {
     cases.push_back({"read-only VRLDIAG.TXT",
                      [](Install& in) {
                          in.here("VRLDIAG.TXT", "an earlier report\r\n");
-                         fs::permissions(in.install() / "VRLDIAG.TXT",
-                                         fs::perms::owner_read | fs::perms::group_read |
-                                             fs::perms::others_read);
+                         fs::permissions(in.install() / "VRLDIAG.TXT", fs::perms::owner_read |
+                                                                           fs::perms::group_read |
+                                                                           fs::perms::others_read);
                      },
                      true, fatal("Error opening GP file: VRLDIAG.TXT."),
                      [](const Install& in) { EXPECT_EQ(in.report(), "an earlier report\r\n"); }});
@@ -411,18 +418,16 @@ std::vector<RunCase> runCases() {
                          fs::create_symlink("/dev/full", in.install() / "VRLCAT.OUT");
                      },
                      false, fatalUnlogged({"Fatal Error - QXSZORVA.MSG not found!"}), nullptr});
-    cases.push_back({"VRLDIAG.TXT a directory",
-                     [](Install& in) { fs::create_directory(in.install() / "VRLDIAG.TXT"); }, false,
-                     fatal("Error opening GP file: VRLDIAG.TXT."),
-                     [](const Install& in) {
-                         EXPECT_TRUE(fs::is_directory(in.install() / "VRLDIAG.TXT"));
-                     }});
-    cases.push_back({"VRLDIAG.TXT on a full disk",
-                     [](Install& in) { fs::create_symlink("/dev/full", in.install() / "VRLDIAG.TXT"); },
-                     false, fatal("Error writing GP file: VRLDIAG.TXT."),
-                     [](const Install& in) {
-                         EXPECT_TRUE(fs::is_symlink(in.install() / "VRLDIAG.TXT"));
-                     }});
+    cases.push_back(
+        {"VRLDIAG.TXT a directory",
+         [](Install& in) { fs::create_directory(in.install() / "VRLDIAG.TXT"); }, false,
+         fatal("Error opening GP file: VRLDIAG.TXT."),
+         [](const Install& in) { EXPECT_TRUE(fs::is_directory(in.install() / "VRLDIAG.TXT")); }});
+    cases.push_back(
+        {"VRLDIAG.TXT on a full disk",
+         [](Install& in) { fs::create_symlink("/dev/full", in.install() / "VRLDIAG.TXT"); }, false,
+         fatal("Error writing GP file: VRLDIAG.TXT."),
+         [](const Install& in) { EXPECT_TRUE(fs::is_symlink(in.install() / "VRLDIAG.TXT")); }});
     return cases;
 }
 
@@ -445,7 +450,8 @@ TEST_P(BadInstallation, EndsAsDesignedAndLeavesFilesAlone) {
 
 std::string caseName(const ::testing::TestParamInfo<RunCase>& info) {
     std::string n;
-    for (const char* p = info.param.name; *p; ++p) n += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    for (const char* p = info.param.name; *p; ++p)
+        n += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return n;
 }
 
@@ -469,8 +475,9 @@ TEST(BadNames, InstallationDirectoryOutsideDosPathsIsItsOwnDrive) {
         inst::Snapshot before = drives(in);
         e2e::Result r = e2e::run(l);
         checkRun(in, r, before,
-                 completed({"Registration Number: 12345678\r\n",
-                            "\r\n\r\nAUTOEXEC.BAT\r\n------------\r\n\r\n@ECHO OFF\r\nPROMPT $P$G\r\n"}));
+                 completed(
+                     {"Registration Number: 12345678\r\n",
+                      "\r\n\r\nAUTOEXEC.BAT\r\n------------\r\n\r\n@ECHO OFF\r\nPROMPT $P$G\r\n"}));
     }
 }
 
@@ -488,7 +495,7 @@ TEST(BadSettings, EndBeforeAnythingElseWithExitTwo) {
         {"VRLDIAG_DRIVE_E", "/nonexistent/deeper", true},
         {"VRLDIAG_DRIVE_E", "@FILE", true},
         {"VRLDIAG_IOPORTS", "garbage", true},
-        {"VRLDIAG_IOPORTS", "3F8=16550A,3FC=8250", true},   // 3F8-3FF and 3FC-403 overlap
+        {"VRLDIAG_IOPORTS", "3F8=16550A,3FC=8250", true},  // 3F8-3FF and 3FC-403 overlap
         {"VRLDIAG_IOPORTS", "3F8=16550A,2F8=8250,3F8=16550A", true},
         {"VRLDIAG_IOPORTS", "3F8=16551", true},
         {"VRLDIAG_IOPORTS", "XYZ=16550A", true},
@@ -553,11 +560,13 @@ TEST(ClosedDescriptors, RunCompletesAndWritesTheSameReport) {
     std::string expected = steady(plain.report());
     ASSERT_NE(expected.find("Registration Number: 12345678\r\n"), std::string::npos);
 
-    struct Row { bool in, out, err; };
+    struct Row {
+        bool in, out, err;
+    };
     for (Row row : {Row{true, false, false}, Row{false, true, false}, Row{false, false, true},
                     Row{true, true, true}}) {
-        SCOPED_TRACE(std::string("closed:") + (row.in ? " stdin" : "") + (row.out ? " stdout" : "") +
-                     (row.err ? " stderr" : ""));
+        SCOPED_TRACE(std::string("closed:") + (row.in ? " stdin" : "") +
+                     (row.out ? " stdout" : "") + (row.err ? " stderr" : ""));
         Install in;
         setUp(in);
         e2e::Run l = baseLaunch(in);
@@ -576,7 +585,12 @@ TEST(ClosedDescriptors, RunCompletesAndWritesTheSameReport) {
 TEST(Environment, SearchPathExtremes) {
     std::string longPath = "/usr/bin:/bin";
     while (longPath.size() < 5000) longPath += ":/opt/a%s%n/bin";
-    struct Row { const char* name; bool unset; std::string path; std::string line; };
+    struct Row {
+        const char* name;
+        bool unset;
+        std::string path;
+        std::string line;
+    };
     const std::vector<Row> rows = {
         {"5000 characters", false, longPath, "               Path: " + longPath + "\r\n"},
         {"unset", true, "", "               Path: (null)\r\n"},
@@ -585,8 +599,10 @@ TEST(Environment, SearchPathExtremes) {
         SCOPED_TRACE(row.name);
         Install in;
         e2e::Run l = baseLaunch(in);
-        if (row.unset) l.unset.push_back("PATH");
-        else l.env["PATH"] = row.path;
+        if (row.unset)
+            l.unset.push_back("PATH");
+        else
+            l.env["PATH"] = row.path;
         inst::Snapshot before = drives(in);
         e2e::Result r = e2e::run(l);
         checkRun(in, r, before, completed({row.line}));
@@ -595,11 +611,16 @@ TEST(Environment, SearchPathExtremes) {
 
 // Bytes on standard input that decode to no key are dropped; a lone ESC is the Esc key.
 TEST(PipedKeys, GarbageIsDroppedAndOnlyEscEndsTheRun) {
-    struct Row { const char* name; std::string keys; bool esc; };
+    struct Row {
+        const char* name;
+        std::string keys;
+        bool esc;
+    };
     const std::vector<Row> rows = {
         {"unknown and oversized sequences",
          "\x1b[999999999999999999~\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22A"
-         "\x1bOz\x1b[", false},
+         "\x1bOz\x1b[",
+         false},
         {"invalid UTF-8 and control bytes", std::string("\xff\xfe\xc3\x80\xe2\x82\x00\x01\x7f", 9),
          false},
         {"ESC and a letter", "\x1bx", true},
@@ -627,14 +648,17 @@ TEST(PipedKeys, GarbageIsDroppedAndOnlyEscEndsTheRun) {
 // --- signals while an add-on tool runs
 
 TEST(Signals, EndTheRunAtOnceWithTheReportKept) {
-    struct Row { int sig; int code; };
+    struct Row {
+        int sig;
+        int code;
+    };
     for (Row row : {Row{SIGINT, 130}, Row{SIGTERM, 143}}) {
         SCOPED_TRACE("signal " + std::to_string(row.sig));
         Install in;
         fs::path started = in.out() / "started";
         in.here("SLOW.SH", "#!/bin/sh\necho started > '" + started.string() + "'\nsleep 5\n");
-        fs::permissions(in.install() / "SLOW.SH", fs::perms::owner_all | fs::perms::others_read |
-                                                 fs::perms::others_exec);
+        fs::permissions(in.install() / "SLOW.SH",
+                        fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
         in.here("SLOW.TQD", descriptor("SLOW.SH", true));
         e2e::Run l = baseLaunch(in);
         l.signal = row.sig;

@@ -24,7 +24,10 @@ struct Program {
 const std::vector<std::string> kDiagnosticCodes = {"0", "2", "90", "80", "130, 143", "129"};
 const Program kPrograms[] = {
     {.name = "vrldiag", .path = VRLDIAG_BIN, .settings = true, .exitCodes = kDiagnosticCodes},
-    {.name = "vrldiag-manual", .path = VRLDIAG_MANUAL_BIN, .settings = true, .exitCodes = kDiagnosticCodes},
+    {.name = "vrldiag-manual",
+     .path = VRLDIAG_MANUAL_BIN,
+     .settings = true,
+     .exitCodes = kDiagnosticCodes},
     {.name = "vrlansi", .path = VRLANSI_BIN, .settings = false, .exitCodes = {"0", "1"}},
 };
 
@@ -34,7 +37,8 @@ std::string projectVersion() {
     text << in.rdbuf();
     std::smatch m;
     const std::string s = text.str();
-    return std::regex_search(s, m, std::regex(R"(project\(vrldiag VERSION ([0-9.]+))")) ? m[1].str() : "";
+    return std::regex_search(s, m, std::regex(R"(project\(vrldiag VERSION ([0-9.]+))")) ? m[1].str()
+                                                                                        : "";
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -83,11 +87,13 @@ TEST(CommandLine, HelpAndVersionReadAndWriteNothing) {
             for (const std::string& line : out) EXPECT_LE(line.size(), 80u) << line;
             const std::string codes = o.out.substr(o.out.find("\nExit codes:\n"));
             for (const std::string& code : p.exitCodes)
-                EXPECT_NE(codes.find("\n  " + code + " "), std::string::npos) << "exit code " << code;
+                EXPECT_NE(codes.find("\n  " + code + " "), std::string::npos)
+                    << "exit code " << code;
             EXPECT_NE(o.out.find(std::string("man ") + p.name), std::string::npos);
             EXPECT_NE(o.out.find("README.md"), std::string::npos);
             for (const plat::SettingInfo& s : plat::knownSettings())
-                EXPECT_EQ(o.out.find(std::string("\n  ") + s.name + " ") != std::string::npos, p.settings)
+                EXPECT_EQ(o.out.find(std::string("\n  ") + s.name + " ") != std::string::npos,
+                          p.settings)
                     << s.name;
         }
     }
@@ -102,7 +108,8 @@ TEST(CommandLine, HelpThatCannotBeWrittenExitsOne) {
             l.closeStdout = true;
             const e2e::Result o = e2e::run(l);
             EXPECT_EQ(o.exitCode, 1) << p.name << " " << arg;
-            EXPECT_EQ(o.err, std::string(p.name) + ": cannot write to standard output: Bad file descriptor\n");
+            EXPECT_EQ(o.err, std::string(p.name) +
+                                 ": cannot write to standard output: Bad file descriptor\n");
             EXPECT_TRUE(fs::is_empty(t.root));
         }
     }
@@ -134,10 +141,14 @@ TEST(CommandLine, OtherArgumentsAreIgnoredWithANote) {
     };
     const Case cases[] = {
         {.program = kPrograms[0], .args = {"x"}, .note = "vrldiag: arguments are ignored: x\n"},
-        {.program = kPrograms[0], .args = {"--help", "-V"},
+        {.program = kPrograms[0],
+         .args = {"--help", "-V"},
          .note = "vrldiag: arguments are ignored: --help -V\n"},
-        {.program = kPrograms[0], .args = {"--HELP"}, .note = "vrldiag: arguments are ignored: --HELP\n"},
-        {.program = kPrograms[1], .args = {"-v", "a b"},
+        {.program = kPrograms[0],
+         .args = {"--HELP"},
+         .note = "vrldiag: arguments are ignored: --HELP\n"},
+        {.program = kPrograms[1],
+         .args = {"-v", "a b"},
          .note = "vrldiag-manual: arguments are ignored: -v a b\n"},
         {.program = kPrograms[0], .args = {}, .note = ""},
     };
@@ -184,9 +195,10 @@ TEST(UnknownSettings, NameTheNearestKnownOne) {
          .message = "unknown setting VRLDIAG_DOSBOX_PATH (did you mean VRLDIAG_DOSBOX?)"},
         {.env = {"PATH=/bin", "VRLDIAG_TRACE=t", "VRLDIAG_IOPORTZ", "VRLDIAG_X=1"},
          .message = "unknown setting VRLDIAG_IOPORTZ (did you mean VRLDIAG_IOPORTS?)"},
-        {.env = {"VRLDIAG_DRIVE_A=", "VRLDIAG_DRIVE_Z=/", "VRLDIAG_IOPORTS=none", "VRLDIAG_VIDEO_MODE=3",
-                 "VRLDIAG_SCREEN_DUMP=s", "VRLDIAG_SPEAKER=off", "VRLDIAG_TRACE=t", "VRLDIAG_DOSBOX=off",
-                 "VRLDIAGNOSTIC=1", "MY_VRLDIAG_X=1", "PATH=/bin"},
+        {.env = {"VRLDIAG_DRIVE_A=", "VRLDIAG_DRIVE_Z=/", "VRLDIAG_IOPORTS=none",
+                 "VRLDIAG_VIDEO_MODE=3", "VRLDIAG_SCREEN_DUMP=s", "VRLDIAG_SPEAKER=off",
+                 "VRLDIAG_TRACE=t", "VRLDIAG_DOSBOX=off", "VRLDIAGNOSTIC=1", "MY_VRLDIAG_X=1",
+                 "PATH=/bin"},
          .message = ""},
     };
     for (const Case& c : cases) EXPECT_EQ(plat::checkSettingNames(c.env), c.message) << c.env[0];
@@ -205,7 +217,8 @@ TEST(UnknownSettings, StopTheProgramBeforeAnythingIsWritten) {
                  {"VRLDIAG_SCREEN_DUMP", in.screen().string()}};
         const e2e::Result o = e2e::run(l);
         EXPECT_EQ(o.exitCode, 2) << p.name;
-        EXPECT_EQ(o.err, "vrldiag: unknown setting VRLDIAG_DRIVEC (did you mean VRLDIAG_DRIVE_C?)\n");
+        EXPECT_EQ(o.err,
+                  "vrldiag: unknown setting VRLDIAG_DRIVEC (did you mean VRLDIAG_DRIVE_C?)\n");
         EXPECT_EQ(inst::snapshot(in.t.root), before) << p.name;
     }
 }
@@ -285,17 +298,19 @@ TEST(DriveSettings, AFolderThatCannotBeEnteredIsPermissionDenied) {
         using fs::perms;
         const perms r = root ? perms::others_read : perms::owner_read;
         const perms x = root ? perms::others_exec : perms::owner_exec;
-        fs::permissions(locked, (root ? perms::owner_all : perms::none) | (c.read ? r : perms::none) |
-                                    (c.enter ? x : perms::none));
+        fs::permissions(locked, (root ? perms::owner_all : perms::none) |
+                                    (c.read ? r : perms::none) | (c.enter ? x : perms::none));
         e2e::Run l = launchIn(in.install(), {VRLDIAG_BIN});
         if (root) {
-            l.args.insert(l.args.begin(), {"--reuid=nobody", "--regid=nogroup", "--clear-groups", l.program});
+            l.args.insert(l.args.begin(),
+                          {"--reuid=nobody", "--regid=nogroup", "--clear-groups", l.program});
             l.program = setpriv;
         }
         l.env = {{"VRLDIAG_DRIVE_C", in.c().string()}, {"VRLDIAG_DRIVE_D", locked.string()}};
         const e2e::Result o = e2e::run(l);
         fs::permissions(locked, perms::owner_all);
-        SCOPED_TRACE(std::string("read ") + (c.read ? "yes" : "no") + ", enter " + (c.enter ? "yes" : "no"));
+        SCOPED_TRACE(std::string("read ") + (c.read ? "yes" : "no") + ", enter " +
+                     (c.enter ? "yes" : "no"));
         if (c.err.empty()) {
             EXPECT_EQ(o.exitCode, 0) << o.err;
         } else {
@@ -307,14 +322,17 @@ TEST(DriveSettings, AFolderThatCannotBeEnteredIsPermissionDenied) {
 
 // vrlansi's default output name follows the input name's case.
 TEST(Vrlansi, DefaultOutputNameFollowsTheInputsCase) {
-    for (const auto& [input, output] : std::vector<std::pair<std::string, std::string>>{
-             {"colors.ans", "colors.bin"}, {"COLORS.ANS", "COLORS.BIN"}, {"Logo.Ans", "Logo.BIN"}}) {
+    for (const auto& [input, output] :
+         std::vector<std::pair<std::string, std::string>>{{"colors.ans", "colors.bin"},
+                                                          {"COLORS.ANS", "COLORS.BIN"},
+                                                          {"Logo.Ans", "Logo.BIN"}}) {
         e2e::TempTree t;
         t.write(input, "\x1b[1;31mred");
         const e2e::Result o = e2e::run(launchIn(t.root, {VRLANSI_BIN, input}));
         EXPECT_EQ(o.exitCode, 0) << o.err;
         EXPECT_EQ(e2e::readFile(t / output).size(), 4000u) << output;
-        EXPECT_EQ(std::distance(fs::directory_iterator(t.root), fs::directory_iterator()), 2) << input;
+        EXPECT_EQ(std::distance(fs::directory_iterator(t.root), fs::directory_iterator()), 2)
+            << input;
     }
 }
 

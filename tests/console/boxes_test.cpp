@@ -15,7 +15,8 @@ std::vector<uint8_t> patternImage() {
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) {
             image[static_cast<std::size_t>((r * 80 + c) * 2)] = static_cast<uint8_t>(c + 32);
-            image[static_cast<std::size_t>((r * 80 + c) * 2 + 1)] = static_cast<uint8_t>(0x10 + r % 16);
+            image[static_cast<std::size_t>((r * 80 + c) * 2 + 1)] =
+                static_cast<uint8_t>(0x10 + r % 16);
         }
     return image;
 }
@@ -30,10 +31,13 @@ TEST_F(ConsoleTest, ProgressWindowBox) {
         for (int c = 0; c < 80; ++c) {
             SCOPED_TRACE(testing::Message() << "col " << c << " row " << r);
             const bool inBox = c >= 11 && c <= 70 && r >= 6 && r <= 18;
-            const bool shaded = (r == 19 && c >= 13 && c <= 70) || ((c == 71 || c == 72) && r >= 7 && r <= 19);
+            const bool shaded =
+                (r == 19 && c >= 13 && c <= 70) || ((c == 71 || c == 72) && r >= 7 && r <= 19);
             if (inBox) {
-                ASSERT_EQ(charAt(c, r), image[static_cast<std::size_t>(((r - 1) * 80 + c - 1) * 2)]);
-                ASSERT_EQ(attrAt(c, r), image[static_cast<std::size_t>(((r - 1) * 80 + c - 1) * 2 + 1)]);
+                ASSERT_EQ(charAt(c, r),
+                          image[static_cast<std::size_t>(((r - 1) * 80 + c - 1) * 2)]);
+                ASSERT_EQ(attrAt(c, r),
+                          image[static_cast<std::size_t>(((r - 1) * 80 + c - 1) * 2 + 1)]);
             } else {
                 ASSERT_EQ(charAt(c, r), '.');
                 ASSERT_EQ(attrAt(c, r), shaded ? 0x07 : 0x1F);
@@ -49,13 +53,21 @@ TEST_F(ConsoleTest, ShadowsAtTheScreenEdge) {
         std::vector<std::pair<int, int>> shaded;
     };
     const std::vector<Edge> edges = {
-        {.name = "right column 79: no right-hand shadow", .dstLeft = 77, .dstTop = 5,
+        {.name = "right column 79: no right-hand shadow",
+         .dstLeft = 77,
+         .dstTop = 5,
          .shaded = {{79, 7}}},
-        {.name = "right column 78: one column", .dstLeft = 76, .dstTop = 5,
+        {.name = "right column 78: one column",
+         .dstLeft = 76,
+         .dstTop = 5,
          .shaded = {{78, 7}, {79, 6}, {79, 7}}},
-        {.name = "bottom row 24: no row below", .dstLeft = 10, .dstTop = 23,
+        {.name = "bottom row 24: no row below",
+         .dstLeft = 10,
+         .dstTop = 23,
          .shaded = {{13, 24}, {14, 24}}},
-        {.name = "bottom row 23", .dstLeft = 10, .dstTop = 22,
+        {.name = "bottom row 23",
+         .dstLeft = 10,
+         .dstTop = 22,
          .shaded = {{12, 24}, {13, 23}, {14, 23}, {13, 24}, {14, 24}}},
     };
     std::vector<uint8_t> image(2 * 80 * 2 + 6, 0x4E);

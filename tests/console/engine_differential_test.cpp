@@ -41,8 +41,16 @@ std::string randomStream(std::mt19937& rng, std::size_t length) {
             s += kFinals[pick(sizeof kFinals - 1)];
             break;
         }
-        case 4: s += pick(2) ? "\x1b" "D" : "\x1b" "M"; break;
-        case 5: s += '\x1b'; s += static_cast<char>(pick(256)); break;
+        case 4:
+            s += pick(2) ? "\x1b"
+                           "D"
+                         : "\x1b"
+                           "M";
+            break;
+        case 5:
+            s += '\x1b';
+            s += static_cast<char>(pick(256));
+            break;
         case 6: s += static_cast<char>(pick(256)); break;
         default: {
             const int n = pick(4) == 0 ? pick(200) : pick(12);
@@ -101,14 +109,23 @@ public:
         if (std::memcmp(engine.cells(), ref.cells(), plat::kScreenBytes) != 0) {
             for (int i = 0; i < plat::kScreenBytes; ++i)
                 if (engine.cells()[i] != ref.cells()[i])
-                    return "cell byte " + std::to_string(i) + " (row " + std::to_string(i / 160) + ", column " +
-                           std::to_string(i % 160 / 2) + "): " + std::to_string(engine.cells()[i]) + " vs " +
+                    return "cell byte " + std::to_string(i) + " (row " + std::to_string(i / 160) +
+                           ", column " + std::to_string(i % 160 / 2) +
+                           "): " + std::to_string(engine.cells()[i]) + " vs " +
                            std::to_string(ref.cells()[i]);
         }
-        if (engine.biosRow != ref.biosRow || engine.biosColumn != ref.biosColumn) return "BIOS cursor";
+        if (engine.biosRow != ref.biosRow || engine.biosColumn != ref.biosColumn)
+            return "BIOS cursor";
         int er = 0, ec = 0, rr = 0, rc = 0;
-        both([&](Side&) { er = ::cursorRow(); ec = ::cursorColumn(); },
-             [&](Side&) { rr = reference::cursorRow(); rc = reference::cursorColumn(); });
+        both(
+            [&](Side&) {
+                er = ::cursorRow();
+                ec = ::cursorColumn();
+            },
+            [&](Side&) {
+                rr = reference::cursorRow();
+                rc = reference::cursorColumn();
+            });
         if (er != rr || ec != rc) return "cursor";
         if (!(::consoleEngineState() == reference::consoleEngineState())) return "engine state";
         return {};
@@ -138,26 +155,39 @@ void runStream(uint32_t seed, bool screen, std::string& failure) {
     std::mt19937 rng(seed);
     auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     Pair pair(screen);
-    const std::string text = randomStream(rng, static_cast<std::size_t>(pick(8) == 0 ? 3000 + pick(3000) : pick(600)));
+    const std::string text =
+        randomStream(rng, static_cast<std::size_t>(pick(8) == 0 ? 3000 + pick(3000) : pick(600)));
     auto check = [&](const char* what) {
         if (!failure.empty()) return;
         const std::string d = pair.difference();
-        if (!d.empty()) failure = "seed " + std::to_string(seed) + (screen ? " (screen)" : "") + ", after " + what + ": " + d;
+        if (!d.empty())
+            failure = "seed " + std::to_string(seed) + (screen ? " (screen)" : "") + ", after " +
+                      what + ": " + d;
     };
 
     const WindowSetting w = randomWindow(rng);
     const int ansi = pick(5) != 0;
     const uint16_t bell = pick(4) == 0 ? 1792 : 0;
-    pair.both([&](Side& s) { setWindow(s.target(), w.left, w.top, w.right, w.bottom, w.scroll); setBellTone(bell); setAnsiMode(ansi); },
-              [&](Side& s) { reference::setWindow(s.target(), w.left, w.top, w.right, w.bottom, w.scroll);
-                             reference::setBellTone(bell); reference::setAnsiMode(ansi); });
+    pair.both(
+        [&](Side& s) {
+            setWindow(s.target(), w.left, w.top, w.right, w.bottom, w.scroll);
+            setBellTone(bell);
+            setAnsiMode(ansi);
+        },
+        [&](Side& s) {
+            reference::setWindow(s.target(), w.left, w.top, w.right, w.bottom, w.scroll);
+            reference::setBellTone(bell);
+            reference::setAnsiMode(ansi);
+        });
     const int column = pick(90), row = pick(30);
-    pair.both([&](Side&) { moveCursor(column, row); }, [&](Side&) { reference::moveCursor(column, row); });
+    pair.both([&](Side&) { moveCursor(column, row); },
+              [&](Side&) { reference::moveCursor(column, row); });
     check("set-up");
 
     std::size_t at = 0;
     while (at < text.size() && failure.empty()) {
-        const std::size_t n = std::min(text.size() - at, static_cast<std::size_t>(pick(3) == 0 ? pick(8) : pick(700)));
+        const std::size_t n = std::min(
+            text.size() - at, static_cast<std::size_t>(pick(3) == 0 ? pick(8) : pick(700)));
         pair.both([&](Side&) { consoleWriteBytes(text.data() + at, n); },
                   [&](Side&) { reference::consoleWriteBytes(text.data() + at, n); });
         at += n;
@@ -165,28 +195,50 @@ void runStream(uint32_t seed, bool screen, std::string& failure) {
         const int attribute = pick(256), c = pick(90), r = pick(30), on = pick(2);
         const WindowSetting nw = randomWindow(rng);
         switch (pick(16)) {
-        case 0: pair.both([&](Side&) { setAnsiMode(on); }, [&](Side&) { reference::setAnsiMode(on); }); break;
-        case 1: pair.both([&](Side&) { setTextAttribute(attribute); }, [&](Side&) { reference::setTextAttribute(attribute); }); break;
-        case 2: pair.both([&](Side&) { moveCursor(c, r); }, [&](Side&) { reference::moveCursor(c, r); }); break;
-        case 3: pair.both([&](Side&) { returnCursor(); }, [&](Side&) { reference::returnCursor(); }); break;
-        case 4: pair.both([&](Side&) { clearLineEnd(); }, [&](Side&) { reference::clearLineEnd(); }); break;
-        case 5:
-            pair.both([&](Side& s) { setWindow(s.target(), nw.left, nw.top, nw.right, nw.bottom, nw.scroll); },
-                      [&](Side& s) { reference::setWindow(s.target(), nw.left, nw.top, nw.right, nw.bottom, nw.scroll); });
+        case 0:
+            pair.both([&](Side&) { setAnsiMode(on); }, [&](Side&) { reference::setAnsiMode(on); });
             break;
-        case 6: pair.both([&](Side&) { restoreWindow(); }, [&](Side&) { reference::restoreWindow(); }); break;
+        case 1:
+            pair.both([&](Side&) { setTextAttribute(attribute); },
+                      [&](Side&) { reference::setTextAttribute(attribute); });
+            break;
+        case 2:
+            pair.both([&](Side&) { moveCursor(c, r); },
+                      [&](Side&) { reference::moveCursor(c, r); });
+            break;
+        case 3:
+            pair.both([&](Side&) { returnCursor(); }, [&](Side&) { reference::returnCursor(); });
+            break;
+        case 4:
+            pair.both([&](Side&) { clearLineEnd(); }, [&](Side&) { reference::clearLineEnd(); });
+            break;
+        case 5:
+            pair.both(
+                [&](Side& s) {
+                    setWindow(s.target(), nw.left, nw.top, nw.right, nw.bottom, nw.scroll);
+                },
+                [&](Side& s) {
+                    reference::setWindow(s.target(), nw.left, nw.top, nw.right, nw.bottom,
+                                         nw.scroll);
+                });
+            break;
+        case 6:
+            pair.both([&](Side&) { restoreWindow(); }, [&](Side&) { reference::restoreWindow(); });
+            break;
         case 7:
             pair.both([&](Side&) { setCursorTracking(static_cast<uint8_t>(on)); },
                       [&](Side&) { reference::setCursorTracking(static_cast<uint8_t>(on)); });
             break;
         case 8: {
             const std::string z = randomStream(rng, static_cast<std::size_t>(pick(40)));
-            pair.both([&](Side&) { consoleWrite(z.c_str()); }, [&](Side&) { reference::consoleWrite(z.c_str()); });
+            pair.both([&](Side&) { consoleWrite(z.c_str()); },
+                      [&](Side&) { reference::consoleWrite(z.c_str()); });
             break;
         }
         case 9: {
             const uint16_t delay = static_cast<uint16_t>(1 + pick(3));
-            pair.both([&](Side&) { setCharDelay(delay); }, [&](Side&) { reference::setCharDelay(delay); });
+            pair.both([&](Side&) { setCharDelay(delay); },
+                      [&](Side&) { reference::setCharDelay(delay); });
             break;
         }
         default: break;
@@ -202,7 +254,8 @@ protected:
         plat::mutableSettings().speaker = plat::SpeakerMode::Off;
         plat::speakerInit();
         before = consoleEnginePath();
-        if (!useConsoleEnginePath(GetParam())) GTEST_SKIP() << GetParam() << " is not run by this CPU or build";
+        if (!useConsoleEnginePath(GetParam()))
+            GTEST_SKIP() << GetParam() << " is not run by this CPU or build";
     }
     void TearDown() override {
         useConsoleEnginePath(before.c_str());
@@ -219,8 +272,11 @@ TEST_P(ConsoleEngineDifferential, SameCellsCursorAndStateAsTheReference) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ConsoleEngineDifferential, ::testing::Values("scalar", "sse2", "avx2", "avx512"),
-                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+INSTANTIATE_TEST_SUITE_P(Paths, ConsoleEngineDifferential,
+                         ::testing::Values("scalar", "sse2", "avx2", "avx512"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                             return std::string(p.param);
+                         });
 
 TEST(ConsoleEnginePath, BaselineAndAutoAreAlwaysThere) {
     const std::string before = consoleEnginePath();

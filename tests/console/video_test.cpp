@@ -26,9 +26,9 @@ TEST_F(ConsoleTest, CursorShapesAndTheirHistory) {
         uint8_t start, end;
     };
     const std::vector<Step> steps = {
-        {1, 1, 6, 7},    {0, 0, 0x20, 0}, {2, 2, 4, 7},  {2, 2, 4, 7},  // set again: still a line
-        {-1, 2, 4, 7},   {-1, 0, 0x20, 0}, {-1, 1, 6, 7},  // back through the history
-        {7, 7, 6, 7},    // outside the table: the normal cursor
+        {1, 1, 6, 7},  {0, 0, 0x20, 0},  {2, 2, 4, 7},  {2, 2, 4, 7},  // set again: still a line
+        {-1, 2, 4, 7}, {-1, 0, 0x20, 0}, {-1, 1, 6, 7},                // back through the history
+        {7, 7, 6, 7},  // outside the table: the normal cursor
     };
     for (const Step& s : steps) {
         if (s.set >= 0)
@@ -42,7 +42,8 @@ TEST_F(ConsoleTest, CursorShapesAndTheirHistory) {
         EXPECT_EQ(end, s.end);
     }
     plat::traceClose();
-    EXPECT_EQ(e2e::readFile(path), "cursor 1\ncursor 0\ncursor 2\ncursor 2\ncursor 2\ncursor 0\ncursor 1\ncursor 7\n");
+    EXPECT_EQ(e2e::readFile(path),
+              "cursor 1\ncursor 0\ncursor 2\ncursor 2\ncursor 2\ncursor 0\ncursor 1\ncursor 7\n");
     fs::remove(path);
 }
 
@@ -110,7 +111,8 @@ TEST_F(ConsoleTest, FormattedOutputGuardLooksAtTheFormatBuffer) {
     videoPointer = plat::videoMemory();
     ::testing::internal::CaptureStderr();
     printHere("ok");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "WARNING: VIDEO NOT INITIALIZED PROPERLY\n\a");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "WARNING: VIDEO NOT INITIALIZED PROPERLY\n\a");
     EXPECT_NE(formatBuffer, nullptr);
 }
 
@@ -176,7 +178,8 @@ TEST_F(ConsoleTest, ScreenDump) {
         fs::path path;
         bool written;
     };
-    for (const Dump& d : {Dump{dir / "screen.bin", true}, Dump{dir / "none" / "screen.bin", false}}) {
+    for (const Dump& d :
+         {Dump{dir / "screen.bin", true}, Dump{dir / "none" / "screen.bin", false}}) {
         SCOPED_TRACE(d.path.string());
         plat::mutableSettings().screenDump = d.path.string();
         ::testing::internal::CaptureStderr();
@@ -184,7 +187,8 @@ TEST_F(ConsoleTest, ScreenDump) {
         const std::string err = ::testing::internal::GetCapturedStderr();
         if (d.written) {
             EXPECT_EQ(err, "");
-            EXPECT_EQ(e2e::readFile(d.path), std::string(reinterpret_cast<const char*>(cells()), 4000));
+            EXPECT_EQ(e2e::readFile(d.path),
+                      std::string(reinterpret_cast<const char*>(cells()), 4000));
         } else {
             EXPECT_EQ(err, "vrldiag: VRLDIAG_SCREEN_DUMP: cannot write " + d.path.string() + "\n");
         }

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 // Runs a program with arguments (no shell) in cwd; returns its exit code (127 when it
 // cannot be found), standard error in err.
-int runProgram(const std::vector<std::string>& args, const fs::path& cwd, std::string* err = nullptr) {
+int runProgram(const std::vector<std::string>& args, const fs::path& cwd,
+               std::string* err = nullptr) {
     e2e::Run r;
     r.program = args.front();
     r.args.assign(args.begin() + 1, args.end());
@@ -44,7 +45,8 @@ std::string drawnOf(const std::string& path) {
 // What is drawn of bytes as a whole: the SAUCE record off the end, then the NULs.
 std::string drawnOfWhole(const std::string& bytes) {
     std::string kept;
-    return std::string(withoutNul(std::string_view(bytes).substr(0, ansiDrawnLength(bytes.data(), bytes.size())), kept));
+    return std::string(withoutNul(
+        std::string_view(bytes).substr(0, ansiDrawnLength(bytes.data(), bytes.size())), kept));
 }
 
 std::string sauce(int comments) {
@@ -65,10 +67,17 @@ TEST(Vrlansi, DrawsTheFileButNotItsSauceRecord) {
         {"plain text", "Hi", "Hi  "},
         {"NUL bytes are dropped", std::string("A\0B", 3), "AB  "},
         {"NUL bytes first, last and in a row", std::string("\0\0A\0\0\0B\0", 8), "AB  "},
-        {"NUL bytes inside an escape sequence", std::string("\x1b[\0" "2C\0Z", 7), "  Z "},
+        {"NUL bytes inside an escape sequence",
+         std::string("\x1b[\0"
+                     "2C\0Z",
+                     7),
+         "  Z "},
         {"an empty file", "", "    "},
         {"a SAUCE record", "Hi\x1a" + sauce(0), "Hi  "},
-        {"a SAUCE record with a comment block", "Hi\x1a" "COMNT" + std::string(64, 'c') + sauce(1),
+        {"a SAUCE record with a comment block",
+         "Hi\x1a"
+         "COMNT" +
+             std::string(64, 'c') + sauce(1),
          "Hi  "},
         {"SAUCE not at the end is drawn", "SAUCE", "SAUC"},
         {"ANSI sequences", "\x1b[2CZ\x1b[1;31m!", "  Z!"},
@@ -94,7 +103,10 @@ TEST(Vrlansi, DropsNulWithoutCopyingTextThatHasNone) {
         std::string in, out;
     };
     const std::vector<Case> cases = {
-        {"abc", "abc"}, {"", ""}, {std::string("\0", 1), ""}, {std::string("a\0b\0\0c", 6), "abc"},
+        {"abc", "abc"},
+        {"", ""},
+        {std::string("\0", 1), ""},
+        {std::string("a\0b\0\0c", 6), "abc"},
         {std::string(100000, 'x') + '\0', std::string(100000, 'x')},
     };
     for (const Case& c : cases) {
@@ -123,17 +135,21 @@ TEST(Vrlansi, ReadsFilesInPiecesAsAWhole) {
         {.name = "a few buffers", .size = 900000, .comments = -1},
         {.name = "SAUCE after a few buffers", .size = 900000, .comments = 0},
         {.name = "the longest comment after a few buffers", .size = 700000, .comments = 255},
-        {.name = "the longest comment, the file one buffer", .size = (256 << 10) - kTailHeld, .comments = 255},
+        {.name = "the longest comment, the file one buffer",
+         .size = (256 << 10) - kTailHeld,
+         .comments = 255},
         {.name = "nothing but the longest comment", .size = 0, .comments = 255},
     };
     e2e::TempTree tree;
     for (const File& f : files) {
         SCOPED_TRACE(f.name);
         std::string bytes;
-        for (std::size_t i = 0; i < f.size; ++i) bytes += static_cast<char>(i % 4093 == 0 ? 0 : 'a' + i % 26);
+        for (std::size_t i = 0; i < f.size; ++i)
+            bytes += static_cast<char>(i % 4093 == 0 ? 0 : 'a' + i % 26);
         if (f.comments >= 0) {
             bytes += '\x1a';
-            if (f.comments) bytes += "COMNT" + std::string(static_cast<std::size_t>(f.comments) * 64, 'c');
+            if (f.comments)
+                bytes += "COMNT" + std::string(static_cast<std::size_t>(f.comments) * 64, 'c');
             bytes += sauce(f.comments);
         }
         tree.write("f.ans", bytes);
@@ -154,7 +170,8 @@ TEST(Vrlansi, ReadsInputsWhoseSizeIsNotKnownWhenOpened) {
     for (int i = 0; i < 600000; ++i) big += static_cast<char>('A' + i % 26);
     const auto writeSlowly = [&big](int fd) {
         for (std::size_t at = 0; at < big.size();) {
-            const ssize_t n = write(fd, big.data() + at, std::min<std::size_t>(big.size() - at, 70000));
+            const ssize_t n =
+                write(fd, big.data() + at, std::min<std::size_t>(big.size() - at, 70000));
             if (n <= 0) _exit(1);
             at += static_cast<std::size_t>(n);
             usleep(5000);
@@ -214,7 +231,8 @@ TEST(Vrlansi, SurvivesItsInputTruncatedWhileItRuns) {
     }
     for (int round = 0; round < 20; ++round) {
         std::string err;
-        ASSERT_EQ(runProgram({VRLANSI_BIN, "ART.ANS"}, tree.root, &err), 0) << "round " << round << ": " << err;
+        ASSERT_EQ(runProgram({VRLANSI_BIN, "ART.ANS"}, tree.root, &err), 0)
+            << "round " << round << ": " << err;
         EXPECT_EQ(e2e::readFile(tree / "ART.BIN").size(), 4000u);
     }
 }
@@ -224,13 +242,23 @@ TEST(Vrlansi, OutputNames) {
         std::string input, output;
     };
     const std::vector<Name> names = {
-        {"A.ANS", "A.BIN"}, {"NOEXT", "NOEXT.BIN"}, {"dir.x/NOEXT", "dir.x/NOEXT.BIN"},
-        {"d/B.C.ANS", "d/B.C.BIN"}, {".HIDDEN", ".HIDDEN.BIN"},
+        {"A.ANS", "A.BIN"},
+        {"NOEXT", "NOEXT.BIN"},
+        {"dir.x/NOEXT", "dir.x/NOEXT.BIN"},
+        {"d/B.C.ANS", "d/B.C.BIN"},
+        {".HIDDEN", ".HIDDEN.BIN"},
         // The name's case: the extension's when it is of one case, else the base name's.
-        {"colors.ans", "colors.bin"}, {"COLORS.ANS", "COLORS.BIN"}, {"art/noext", "art/noext.bin"},
-        {"ART/colors.ANS", "ART/colors.BIN"}, {"COLORS.ans", "COLORS.bin"},
-        {"colors.Ans", "colors.bin"}, {"Colors.Ans", "Colors.BIN"}, {"colors.001", "colors.bin"},
-        {"Colors", "Colors.BIN"}, {"1997.001", "1997.BIN"}, {".hidden", ".hidden.bin"},
+        {"colors.ans", "colors.bin"},
+        {"COLORS.ANS", "COLORS.BIN"},
+        {"art/noext", "art/noext.bin"},
+        {"ART/colors.ANS", "ART/colors.BIN"},
+        {"COLORS.ans", "COLORS.bin"},
+        {"colors.Ans", "colors.bin"},
+        {"Colors.Ans", "Colors.BIN"},
+        {"colors.001", "colors.bin"},
+        {"Colors", "Colors.BIN"},
+        {"1997.001", "1997.BIN"},
+        {".hidden", ".hidden.bin"},
     };
     for (const Name& n : names) EXPECT_EQ(ansiOutputName(n.input), n.output) << n.input;
 
@@ -296,11 +324,13 @@ bool pngPixels(const std::string& png, std::vector<uint32_t>& rgb, uint32_t& w, 
         at += 12 + len;
     }
     if (colourType != 3 || depth > 8 || w == 0 || h == 0) return false;
-    const std::size_t stride = (static_cast<std::size_t>(w) * static_cast<std::size_t>(depth) + 7) / 8;
+    const std::size_t stride =
+        (static_cast<std::size_t>(w) * static_cast<std::size_t>(depth) + 7) / 8;
     std::vector<unsigned char> raw(h * (stride + 1));
     unsigned long rawLen = raw.size();
     if (uncompress(raw.data(), &rawLen, reinterpret_cast<const unsigned char*>(idat.data()),
-                   idat.size()) != 0 || rawLen != raw.size())
+                   idat.size()) != 0 ||
+        rawLen != raw.size())
         return false;
     std::vector<unsigned char> prev(stride, 0), line(stride);
     rgb.clear();
@@ -315,7 +345,8 @@ bool pngPixels(const std::string& png, std::vector<uint32_t>& rgb, uint32_t& w, 
             case 2: pred = b; break;
             case 3: pred = (a + b) / 2; break;
             case 4: {
-                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                          pc = std::abs(p - c);
                 pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
                 break;
             }
@@ -325,7 +356,9 @@ bool pngPixels(const std::string& png, std::vector<uint32_t>& rgb, uint32_t& w, 
         }
         for (uint32_t x = 0; x < w; ++x) {
             const std::size_t bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(depth);
-            const unsigned index = (static_cast<unsigned>(line[bit / 8]) >> (8 - static_cast<std::size_t>(depth) - bit % 8)) & ((1u << depth) - 1);
+            const unsigned index = (static_cast<unsigned>(line[bit / 8]) >>
+                                    (8 - static_cast<std::size_t>(depth) - bit % 8)) &
+                                   ((1u << depth) - 1);
             if (index * 3 + 2 >= plte.size()) return false;
             rgb.push_back(uint32_t(static_cast<unsigned char>(plte[index * 3])) << 16 |
                           uint32_t(static_cast<unsigned char>(plte[index * 3 + 1])) << 8 |
@@ -352,7 +385,9 @@ TEST(Vrlansi, SameImageAsAnsilove) {
         "\x1b[25;1H\x1b[1;32mlast row";
     tree.write("PIC.ANS", art);
     ASSERT_EQ(runProgram({VRLANSI_BIN, "PIC.ANS"}, tree.root), 0);
-    ASSERT_EQ(runProgram({"ansilove", "-q", "-c", "80", "-t", "bin", "PIC.BIN", "-o", "a.png"}, tree.root), 0);
+    ASSERT_EQ(runProgram({"ansilove", "-q", "-c", "80", "-t", "bin", "PIC.BIN", "-o", "a.png"},
+                         tree.root),
+              0);
     ASSERT_EQ(runProgram({"ansilove", "-q", "-c", "80", "PIC.ANS", "-o", "b.png"}, tree.root), 0);
     std::vector<uint32_t> a, b;
     uint32_t aw = 0, ah = 0, bw = 0, bh = 0;

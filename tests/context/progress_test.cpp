@@ -20,11 +20,14 @@ TEST(ProgressMark, RowOfTheRunningSectionKeptInsideTheWindow) {
         int screenRow;
     };
     const Case cases[] = {
-        {.remaining = 6, .screenRow = 9}, {.remaining = 1, .screenRow = 14},
+        {.remaining = 6, .screenRow = 9},
+        {.remaining = 1, .screenRow = 14},
         {.remaining = 3, .screenRow = 12},
         // counts a run never holds: the mark stays on the window's rows 9 to 15
-        {.remaining = 0, .screenRow = 15}, {.remaining = -4, .screenRow = 15},
-        {.remaining = INT16_MIN, .screenRow = 15}, {.remaining = 7, .screenRow = 9},
+        {.remaining = 0, .screenRow = 15},
+        {.remaining = -4, .screenRow = 15},
+        {.remaining = INT16_MIN, .screenRow = 15},
+        {.remaining = 7, .screenRow = 9},
         {.remaining = INT16_MAX, .screenRow = 9},
     };
     for (const Case& c : cases) {

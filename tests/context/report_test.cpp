@@ -47,7 +47,8 @@ TEST_F(ReportTest, AppendFileWritesTheHeadingThenTheFileAndLeavesTheReportClosed
     r.put("head");
     r.appendFile("\n\nSTATE.LOG\n", "STATE.LOG", NullRedirect::Spaced);
     EXPECT_FALSE(r.isOpen());
-    r.appendStep(ReopenFailure::ForFile, "MODULE.LOG", "\n[m]\n", "MODULE.LOG", NullRedirect::Tight);
+    r.appendStep(ReopenFailure::ForFile, "MODULE.LOG", "\n[m]\n", "MODULE.LOG",
+                 NullRedirect::Tight);
     EXPECT_FALSE(r.isOpen());
     EXPECT_EQ(report(), "head\r\n\r\nSTATE.LOG\r\nline one\r\n\r\n[m]\r\nmod");
     EXPECT_EQ(e2e::readFile(tree / "STATE.LOG"), "line one\r\n");  // the source is untouched
@@ -79,11 +80,14 @@ TEST_F(ReportTest, FailedReopenStopsWithItsMessage) {
         const char* message;
     };
     const Case cases[] = {
-        {.failure = ReopenFailure::ForFile, .what = "STATE.LOG",
+        {.failure = ReopenFailure::ForFile,
+         .what = "STATE.LOG",
          .message = "Error re-opening GP file for STATE.LOG: VRLDIAG.TXT."},
-        {.failure = ReopenFailure::DiagFile, .what = nullptr,
+        {.failure = ReopenFailure::DiagFile,
+         .what = nullptr,
          .message = "Error re-opening diag file: VRLDIAG.TXT."},
-        {.failure = ReopenFailure::NetConfig, .what = "NET.CFG",
+        {.failure = ReopenFailure::NetConfig,
+         .what = "NET.CFG",
          .message = "Error re-opening GP file NET.CFG: VRLDIAG.TXT."},
     };
     tree.mkdir("VRLDIAG.TXT");  // a folder of that name: the report cannot be opened

@@ -35,8 +35,10 @@ std::vector<Case> cases() {
     std::vector<Case> v;
     v.push_back({"one descriptor with every keyword",
                  {{"TOOL.EXE", "MZ"},
-                  {"NET.TQD", "Filename: TOOL.EXE /x\r\nDescription: Net Tester\r\n1: Checks the network\r\n"
-                              "2: " + std::string(45, 'h') + "\r\n3: x\r\nNopro please\r\n\x1A"}},
+                  {"NET.TQD",
+                   "Filename: TOOL.EXE /x\r\nDescription: Net Tester\r\n1: Checks the network\r\n"
+                   "2: " +
+                       std::string(45, 'h') + "\r\n3: x\r\nNopro please\r\n\x1A"}},
                  1,
                  {{.command = "TOOL.EXE /x",
                    .plain = sp(13) + "Net Tester" + sp(12),
@@ -44,40 +46,54 @@ std::vector<Case> cases() {
                    .help1 = sp(13) + "Checks the network" + sp(12),
                    .help2 = "",
                    .help3 = sp(21) + "x" + sp(20),
-                   .selected = 1, .noPrompt = 1, .hasHelp = 1}}});
+                   .selected = 1,
+                   .noPrompt = 1,
+                   .hasHelp = 1}}});
     v.push_back({"lower-case keywords, the later line wins, trailing blanks dropped",
                  {{"T.COM", ""},
                   {"A.TQD", "filename: T.COM\ndescription: First   \ndescription: Second\t \n"}},
-                 1, {{.command = "T.COM",
-                      .plain = sp(15) + "Second" + sp(14),
-                      .marked = " \x10" + sp(13) + "Second" + sp(13) + "\x11",
-                      .selected = 0, .noPrompt = 0, .hasHelp = 0}}});
+                 1,
+                 {{.command = "T.COM",
+                   .plain = sp(15) + "Second" + sp(14),
+                   .marked = " \x10" + sp(13) + "Second" + sp(13) + "\x11",
+                   .selected = 0,
+                   .noPrompt = 0,
+                   .hasHelp = 0}}});
     v.push_back({"a rejected descriptor with Nopro leaves nothing for the next",
                  {{"T.COM", ""},
-                  {"A.TQD", "Nopro x\nFilename: T.COM\nDescription: " + std::string(31, 'd') + "\n1: help\n"},
+                  {"A.TQD", "Nopro x\nFilename: T.COM\nDescription: " + std::string(31, 'd') +
+                                "\n1: help\n"},
                   {"B.TQD", "Filename: T.COM\nDescription: Tool\n"}},
-                 1, {{.command = "T.COM",
-                      .plain = sp(16) + "Tool" + sp(15),
-                      .marked = " \x10" + sp(14) + "Tool" + sp(14) + "\x11",
-                      .selected = 0, .noPrompt = 0, .hasHelp = 0}}});
+                 1,
+                 {{.command = "T.COM",
+                   .plain = sp(16) + "Tool" + sp(15),
+                   .marked = " \x10" + sp(14) + "Tool" + sp(14) + "\x11",
+                   .selected = 0,
+                   .noPrompt = 0,
+                   .hasHelp = 0}}});
     v.push_back({"a command line of 45 characters keeps its help line",
                  {{"TOOL.EXE", ""},
-                  {"A.TQD", "Filename: TOOL.EXE " + args36 + "\nDescription: Long\n1: " + std::string(44, 'k') + "\n"}},
-                 1, {{.command = "TOOL.EXE " + args36,
-                      .plain = sp(16) + "Long" + sp(15),
-                      .marked = " \x10" + sp(14) + "Long" + sp(14) + "\x11",
-                      .help1 = std::string(43, 'k'),
-                      .selected = 0, .noPrompt = 0, .hasHelp = 1}}});
+                  {"A.TQD", "Filename: TOOL.EXE " + args36 +
+                                "\nDescription: Long\n1: " + std::string(44, 'k') + "\n"}},
+                 1,
+                 {{.command = "TOOL.EXE " + args36,
+                   .plain = sp(16) + "Long" + sp(15),
+                   .marked = " \x10" + sp(14) + "Long" + sp(14) + "\x11",
+                   .help1 = std::string(43, 'k'),
+                   .selected = 0,
+                   .noPrompt = 0,
+                   .hasHelp = 1}}});
     v.push_back({"rejections",
                  {{"TOOL.SH", ""},
-                  {"A.TQD", "Filename: TOOL\nDescription: No extension\n"},        // no file TOOL
-                  {"B.TQD", "Filename:\tTOOL.SH\nDescription: Tab\n"},             // tab is not skipped
+                  {"A.TQD", "Filename: TOOL\nDescription: No extension\n"},  // no file TOOL
+                  {"B.TQD", "Filename:\tTOOL.SH\nDescription: Tab\n"},       // tab is not skipped
                   {"C.TQD", "Filename: TOOL.SH " + std::string(38, 'z') + "\nDescription: 46\n"},
-                  {"D.TQD", "Filename: TOOL.SH\n"},                               // no description
+                  {"D.TQD", "Filename: TOOL.SH\n"},  // no description
                   {"E.TQD", "Description: Nothing to run\n"},
                   {"F.TQD", "Filename:    \nDescription: Empty value\n"},
                   {"G.TQD", ""}},
-                 0, {}});
+                 0,
+                 {}});
     std::vector<std::pair<std::string, std::string>> many = {{"T.COM", ""}};
     for (int i = 1; i <= 17; ++i) {
         char name[16];
@@ -85,11 +101,15 @@ std::vector<Case> cases() {
         many.push_back({name, "Filename: T.COM " + std::to_string(i) + "\nDescription: Tool " +
                                   std::to_string(i) + "\nNopro x\n"});
     }
-    v.push_back({"seventeen descriptors give sixteen entries", many, 16,
+    v.push_back({"seventeen descriptors give sixteen entries",
+                 many,
+                 16,
                  {{.command = "T.COM 1",
                    .plain = sp(15) + "Tool 1" + sp(14),
                    .marked = " \x10" + sp(13) + "Tool 1" + sp(13) + "\x11",
-                   .selected = 1, .noPrompt = 1, .hasHelp = 0}}});
+                   .selected = 1,
+                   .noPrompt = 1,
+                   .hasHelp = 0}}});
     return v;
 }
 
@@ -137,7 +157,9 @@ TEST_F(Descriptors, EntriesAndMenuItems) {
                 EXPECT_EQ(std::memcmp(&table[k], &zero, sizeof zero), 0) << "entry " << k;
             }
         }
-        if (c.accepted == 16) { EXPECT_EQ(text(table[15].commandLine, 46), "T.COM 16"); }
+        if (c.accepted == 16) {
+            EXPECT_EQ(text(table[15].commandLine, 46), "T.COM 16");
+        }
     }
 }
 

@@ -26,14 +26,15 @@ screen::Image shown() {
 }
 
 TEST(ManualRun, ChosenSectionsEndOnTheLastProgressRow) {
-    const std::string head = e2e::crlf("Vorlanic Tarnhollow Diagnostic V2.0 Rev 4, 09/08/97 - LOG\n" +
-                                       std::string(60, '-') + "\n\nDiagnostic Method: Manual");
+    const std::string head =
+        e2e::crlf("Vorlanic Tarnhollow Diagnostic V2.0 Rev 4, 09/08/97 - LOG\n" +
+                  std::string(60, '-') + "\n\nDiagnostic Method: Manual");
     struct Case {
         const char* name;
         int16_t sections[6];
         int16_t scan[3];
-        std::vector<const char*> titles;   // shown on the rows ending on screen row 14
-        std::vector<std::string> parts;    // in the report after the head, in this order
+        std::vector<const char*> titles;  // shown on the rows ending on screen row 14
+        std::vector<std::string> parts;   // in the report after the head, in this order
         std::vector<std::string> absent;
     };
     const Case cases[] = {
@@ -55,7 +56,8 @@ TEST(ManualRun, ChosenSectionsEndOnTheLastProgressRow) {
          .sections = {0, 0, 1, 0, 0, 0},
          .scan = {0, 1, 0},
          .titles = {" Diagnosing ports"},
-         .parts = {"\r\nHardware Setup\r\n", "Standard ports on system", "Ports defined in hardware setup"},
+         .parts = {"\r\nHardware Setup\r\n", "Standard ports on system",
+                   "Ports defined in hardware setup"},
          .absent = {"\nPorts on system", "Duplicate"}},
         {.name = "ports with no scan method",
          .sections = {0, 0, 1, 0, 0, 0},
@@ -101,7 +103,8 @@ TEST(ManualRun, ChosenSectionsEndOnTheLastProgressRow) {
         EXPECT_EQ(context.progress.remaining, 0);
         EXPECT_NE(videoPointer, nullptr);  // the menu comes back on a set-up console
         const int first = 15 - static_cast<int>(c.titles.size());
-        for (int row = 9; row < first; ++row) EXPECT_TRUE(shown().filled(row, 12, 69, ' ', 0x1B)) << row;
+        for (int row = 9; row < first; ++row)
+            EXPECT_TRUE(shown().filled(row, 12, 69, ' ', 0x1B)) << row;
         for (std::size_t k = 0; k < c.titles.size(); ++k) {
             const int row = first + static_cast<int>(k);
             EXPECT_EQ(shown().text(14, row, 17), c.titles[k]) << row;
@@ -122,7 +125,8 @@ TEST(ManualRun, ChosenSectionsEndOnTheLastProgressRow) {
             }
             at = found + part.size();
         }
-        for (const std::string& a : c.absent) EXPECT_EQ(report.find(a, head.size()), std::string::npos) << a;
+        for (const std::string& a : c.absent)
+            EXPECT_EQ(report.find(a, head.size()), std::string::npos) << a;
     }
     settings = saved;
     ASSERT_EQ(chdir(oldDir), 0);

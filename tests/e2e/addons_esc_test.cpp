@@ -23,7 +23,9 @@ TEST(AddOnPhase, EscAtTheChecksAroundEachTool) {
         {"Esc at the check before the first tool", kChecksBeforeTools, {}},
         {"Esc at the check after the first tool", kChecksBeforeTools + 1, {"run A.SH one"}},
         {"Esc at the check before the second tool", kChecksBeforeTools + 2, {"run A.SH one"}},
-        {"Esc at the check after the second tool", kChecksBeforeTools + 3, {"run A.SH one", "run B.SH two"}},
+        {"Esc at the check after the second tool",
+         kChecksBeforeTools + 3,
+         {"run A.SH one", "run B.SH two"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -37,8 +39,9 @@ TEST(AddOnPhase, EscAtTheChecksAroundEachTool) {
         }
         t.write("A.TQD", "Nopro x\nFilename: A.SH one\nDescription: First\n");
         t.write("B.TQD", "Nopro x\nFilename: B.SH two\nDescription: Second\n");
-        inst::Outcome o = inst::runAuto(t, {{"VRLDIAG_SPEAKER", "off"}},
-                                        std::string(static_cast<std::size_t>(c.keysBeforeEsc), 'x') + "\x1b");
+        inst::Outcome o =
+            inst::runAuto(t, {{"VRLDIAG_SPEAKER", "off"}},
+                          std::string(static_cast<std::size_t>(c.keysBeforeEsc), 'x') + "\x1b");
         EXPECT_EQ(o.result.exitCode, 0) << o.result.err;
         std::vector<std::string> runs;
         for (const std::string& l : inst::traceOf(o, {"run "}))

@@ -13,14 +13,13 @@ void tool(const e2e::TempTree& t, const std::string& name, const std::string& ma
     fs::permissions(t / name, fs::perms::owner_all, fs::perm_options::add);
 }
 
-e2e::TempTree server() {
-    return inst::dosServer({{"BBSTTL", "Tools Board"}});
-}
+e2e::TempTree server() { return inst::dosServer({{"BBSTTL", "Tools Board"}}); }
 
 std::vector<std::string> toolRuns(const inst::Outcome& o) {
     std::vector<std::string> runs;
     for (const std::string& l : inst::traceOf(o, {"run "}))
-        if (l.find(".SH") != std::string::npos || l.find("ABCDEFGH") != std::string::npos) runs.push_back(l);
+        if (l.find(".SH") != std::string::npos || l.find("ABCDEFGH") != std::string::npos)
+            runs.push_back(l);
     return runs;
 }
 
@@ -33,22 +32,25 @@ TEST(AddOns, WhichToolsRunUnderAuto) {
     };
     const std::string d30(30, 'D'), d31(31, 'E');
     const Descriptor descriptors[] = {
-        {"A.TQD", "filename: TOOLA.SH one  two\ndescription: Lower case\nnopro yes\n", "A.OUT", true},
+        {"A.TQD", "filename: TOOLA.SH one  two\ndescription: Lower case\nnopro yes\n", "A.OUT",
+         true},
         {"B.TQD", "Filename: TOOLB.SH\nDescription: Never unattended\n", "B.OUT", false},
         {"C.TQD", "Filename: TOOLC.SH\nDescription: Bare nopro\nNopro\nNopro   \n", "C.OUT", false},
         {"D.TQD", "Filename: TOOLD.SH\nDescription: Noprotect\nNoprotect\n", "D.OUT", true},
         {"E.TQD", "Nopro x\nFilename: TOOLE.SH\nDescription: " + d31 + "\n", "E.OUT", false},
         {"F.TQD", "Filename: TOOLF.SH\nDescription: After a rejected one\n", "F.OUT", false},
         {"G.TQD", "Filename: TOOLG\nDescription: No extension\nNopro x\n", nullptr, false},
-        {"H.TQD", "Nopro x\nFilename: TOOLH.SH\nDescription: " + d30 + "\n1: " + std::string(45, 'h') + "\n",
+        {"H.TQD",
+         "Nopro x\nFilename: TOOLH.SH\nDescription: " + d30 + "\n1: " + std::string(45, 'h') + "\n",
          "H.OUT", true},
         {"I.TQD", "Nopro x\nFilename: MISSING.SH\nDescription: Missing program\n", nullptr, false},
         {"K.TQD", "Nopro x\nFilename: ABCDEFGH.ABC\nDescription: Twelve\n", "K.OUT", true},
         {"L.TQD", "Nopro x\nFilename: T5.SH\nDescription: Five after twelve\n", "L.OUT", true},
     };
     e2e::TempTree t = server();
-    const char* scripts[] = {"TOOLA.SH", "TOOLB.SH", "TOOLC.SH", "TOOLD.SH", "TOOLE.SH", "TOOLF.SH",
-                             "TOOLG.SH", "TOOLH.SH", nullptr,    "ABCDEFGH.ABC", "T5.SH"};
+    const char* scripts[] = {"TOOLA.SH", "TOOLB.SH",     "TOOLC.SH", "TOOLD.SH",
+                             "TOOLE.SH", "TOOLF.SH",     "TOOLG.SH", "TOOLH.SH",
+                             nullptr,    "ABCDEFGH.ABC", "T5.SH"};
     int i = 0;
     for (const Descriptor& d : descriptors) {
         t.write(d.file, d.body);
@@ -61,7 +63,9 @@ TEST(AddOns, WhichToolsRunUnderAuto) {
                                      "run ABCDEFGH.ABC", "run T5.SH"};
     EXPECT_EQ(toolRuns(o), want);
     for (const Descriptor& d : descriptors)
-        if (d.marker) { EXPECT_EQ(e2e::exists(t / d.marker), d.runs) << d.file; }
+        if (d.marker) {
+            EXPECT_EQ(e2e::exists(t / d.marker), d.runs) << d.file;
+        }
     EXPECT_FALSE(e2e::exists(t / "G.OUT"));
     EXPECT_EQ(e2e::readFile(t / "A.OUT"), "one two\n");
     // The tools run after the report is complete, and the tune follows them.

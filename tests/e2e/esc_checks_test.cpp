@@ -60,14 +60,17 @@ TEST(RunChecks, EscAtEachCheckStopsTheRunThere) {
     for (const Case& c : cases) {
         SCOPED_TRACE("keys before the Esc: " + std::to_string(c.keys));
         e2e::TempTree t = equinoxServer();
-        inst::Outcome o = inst::runAuto(t, {}, std::string(static_cast<std::size_t>(c.keys), 'k') + "\x1b");
+        inst::Outcome o =
+            inst::runAuto(t, {}, std::string(static_cast<std::size_t>(c.keys), 'k') + "\x1b");
         ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
         EXPECT_NE(o.report.find(c.present), std::string::npos) << c.present;
         EXPECT_EQ(o.report.find(c.absent), std::string::npos) << c.absent;
         bool endsWithNote = o.report.size() >= note.size() &&
                             o.report.compare(o.report.size() - note.size(), note.size(), note) == 0;
         EXPECT_EQ(endsWithNote, c.note);
-        if (c.note) { EXPECT_EQ(o.report.find(note), o.report.size() - note.size()); }
+        if (c.note) {
+            EXPECT_EQ(o.report.find(note), o.report.size() - note.size());
+        }
         EXPECT_EQ(inst::traceOf(o, {"tone"}).size(), 0u);
         std::vector<std::string> end = inst::traceOf(o, {"cursor", "exit"});
         ASSERT_GE(end.size(), 2u);
@@ -76,7 +79,9 @@ TEST(RunChecks, EscAtEachCheckStopsTheRunThere) {
         ASSERT_EQ(o.screen.size(), 4000u);
         const screen::Image shown{o.screen};
         EXPECT_EQ(shown.text(14, 9 + c.block, 17), titles[c.block]);
-        if (c.block < 5) { EXPECT_EQ(shown.text(14, 10 + c.block, 17), std::string(17, ' ')); }
+        if (c.block < 5) {
+            EXPECT_EQ(shown.text(14, 10 + c.block, 17), std::string(17, ' '));
+        }
         EXPECT_EQ(shown.text(18, 17, c.working.size()), c.working);
     }
 }

@@ -40,9 +40,9 @@ inline void stampTime(const e2e::fs::path& p, int hh, int mm) {
 
 struct Outcome {
     e2e::Result result;
-    std::string report;                 // the report as written (CR LF)
+    std::string report;  // the report as written (CR LF)
     std::vector<std::string> trace;
-    std::string screen;                 // the 4000-byte screen image
+    std::string screen;  // the 4000-byte screen image
 };
 
 // Runs the Auto program in the tree with an empty C: drive, no emulator, speaker off,
@@ -66,18 +66,23 @@ inline Outcome runAuto(const TempTree& t, const std::map<std::string, std::strin
     Outcome o;
     o.result = e2e::run(r);
     // A report that is a device or a directory is not read back.
-    if (e2e::fs::is_regular_file(e2e::fs::symlink_status(t / "VRLDIAG.TXT"))) o.report = e2e::report(t);
+    if (e2e::fs::is_regular_file(e2e::fs::symlink_status(t / "VRLDIAG.TXT")))
+        o.report = e2e::report(t);
     o.trace = e2e::traceLines(side / "trace.txt");
     o.screen = e2e::readFile(side / "screen.bin");
     return o;
 }
 
 // Trace lines that start with one of the prefixes, in order.
-inline std::vector<std::string> traceOf(const Outcome& o, const std::vector<std::string>& prefixes) {
+inline std::vector<std::string> traceOf(const Outcome& o,
+                                        const std::vector<std::string>& prefixes) {
     std::vector<std::string> out;
     for (const std::string& l : o.trace)
         for (const std::string& p : prefixes)
-            if (l.rfind(p, 0) == 0) { out.push_back(l); break; }
+            if (l.rfind(p, 0) == 0) {
+                out.push_back(l);
+                break;
+            }
     return out;
 }
 
@@ -125,13 +130,17 @@ inline std::string pathValue() {
 inline std::string systemBlock(const std::string& name, const std::string& number,
                                const std::string& version = "") {
     return "\n\nSystem Information\n------------------\n\n"
-           "        System Name: " + name + "\n"
-           "Registration Number: " + number + "\n" +
-           (version.empty() ? "" : "   Software Version: " + version + "\n") +
-           "         OS Version: " + osVersionLine() + "\n"
+           "        System Name: " +
+           name +
+           "\n"
+           "Registration Number: " +
+           number + "\n" + (version.empty() ? "" : "   Software Version: " + version + "\n") +
+           "         OS Version: " + osVersionLine() +
+           "\n"
            "               Date: <DATE>\n"
            "               Time: <TIME>\n"
-           "               Path: " + pathValue() + "\n";
+           "               Path: " +
+           pathValue() + "\n";
 }
 
 }  // namespace inst

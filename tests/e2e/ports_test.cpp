@@ -28,11 +28,23 @@ TEST(Ports, RegisterAccessesInOrder) {
     const Case cases[] = {
         {"standard ports only", {}, "3F8=16550A,2F8=8250,2E8=16550A:err", false, standard},
         {"a MULTI group of three channels at 2A0, an EQXSST group not probed",
-         {{"GROUP1", "MODEM"}, {"NUMBR1", "3"}, {"ADDR1", "2A0"}, {"HTYPE1", "MULTI"}, {"CHOFF1", "8"},
-          {"GROUP2", "SERIAL"}, {"NUMBR2", "2"}, {"ADDR2", "300"}, {"HTYPE2", "EQXSST"}},
-         "3F8=16550A,2F8=8250,2E8=16550A:err,2A8=16550:rx", false, withSetup},
-        {"nt server touches no port", {{"GROUP1", "MODEM"}, {"NUMBR1", "1"}, {"ADDR1", "3F8"}, {"HTYPE1", "SINGLE"}},
-         "3F8=16550A", true, {}},
+         {{"GROUP1", "MODEM"},
+          {"NUMBR1", "3"},
+          {"ADDR1", "2A0"},
+          {"HTYPE1", "MULTI"},
+          {"CHOFF1", "8"},
+          {"GROUP2", "SERIAL"},
+          {"NUMBR2", "2"},
+          {"ADDR2", "300"},
+          {"HTYPE2", "EQXSST"}},
+         "3F8=16550A,2F8=8250,2E8=16550A:err,2A8=16550:rx",
+         false,
+         withSetup},
+        {"nt server touches no port",
+         {{"GROUP1", "MODEM"}, {"NUMBR1", "1"}, {"ADDR1", "3F8"}, {"HTYPE1", "SINGLE"}},
+         "3F8=16550A",
+         true,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,13 +62,24 @@ TEST(Ports, SetupPortLines) {
     e2e::TempTree t;
     t.write("QXSERV.DOS", "");
     t.write("QXSZORVA.MSG", inst::optionFile({
-        // SINGLE: the channel offset stays 0, so the same port three times
-        {"GROUP1", "SERIAL"}, {"NUMBR1", "3"}, {"ADDR1", "3e8"}, {"HTYPE1", "single"},
-        // no channels: the heading only
-        {"GROUP2", "MODEM"}, {"NUMBR2", "0"}, {"ADDR2", "2F8"}, {"HTYPE2", "MULTI"}, {"CHOFF2", "8"},
-        // an address that is no number is probed as FFFF, wrapping to 0007
-        {"GROUP3", "MODEM"}, {"NUMBR3", "2"}, {"ADDR3", "0x300"}, {"HTYPE3", "MULTI"}, {"CHOFF3", "8"},
-    }));
+                                // SINGLE: the channel offset stays 0, so the same port three times
+                                {"GROUP1", "SERIAL"},
+                                {"NUMBR1", "3"},
+                                {"ADDR1", "3e8"},
+                                {"HTYPE1", "single"},
+                                // no channels: the heading only
+                                {"GROUP2", "MODEM"},
+                                {"NUMBR2", "0"},
+                                {"ADDR2", "2F8"},
+                                {"HTYPE2", "MULTI"},
+                                {"CHOFF2", "8"},
+                                // an address that is no number is probed as FFFF, wrapping to 0007
+                                {"GROUP3", "MODEM"},
+                                {"NUMBR3", "2"},
+                                {"ADDR3", "0x300"},
+                                {"HTYPE3", "MULTI"},
+                                {"CHOFF3", "8"},
+                            }));
     t.write("VRLBASE.DLL", inst::baseLibrary());
     inst::Outcome o = inst::runAuto(t, {{"VRLDIAG_IOPORTS", "3E8=16450"}});
     EXPECT_EQ(o.result.exitCode, 0);

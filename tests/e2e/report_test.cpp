@@ -30,16 +30,16 @@ std::string option(const std::string& name, const std::string& value) {
     return "\n           " + std::string(8 - name.size(), ' ') + name + ": " + value;
 }
 
-const char* const criticalNames[13] = {"OUTATA", "GPHDLR", "LOCALP", "POLRATE", "MULTSK",
-                                       "CLISRV", "ADJGCS", "IDLZAP", "ZAPSER", "ZAPDLAN",
+const char* const criticalNames[13] = {"OUTATA",  "GPHDLR", "LOCALP", "POLRATE", "MULTSK",
+                                       "CLISRV",  "ADJGCS", "IDLZAP", "ZAPSER",  "ZAPDLAN",
                                        "ZAPVLAN", "ZAPCSU", "NAKLIM"};
 
 struct Installation {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;
-    int stampHour, stampMinute;   // VRLKRN.DLL's time of day (-1: no such file)
+    int stampHour, stampMinute;  // VRLKRN.DLL's time of day (-1: no such file)
     std::string ioPorts;
-    std::string expected;         // the report up to the end of the critical options
+    std::string expected;  // the report up to the end of the critical options
 };
 
 std::vector<Installation> installations() {
@@ -50,30 +50,73 @@ std::vector<Installation> installations() {
     {
         std::vector<Opt> o = {
             {"BBSTTL", "The Harbour Lights BBS"},
-            {"GROUP1", "MODEM"}, {"START1", "0"}, {"NUMBR1", "1"}, {"ADDR1", "3F8"},
-            {"BAUD1", "19200"}, {"LOCK1", "YES"}, {"DUPLX1", "FULL"}, {"HTYPE1", "SINGLE"},
+            {"GROUP1", "MODEM"},
+            {"START1", "0"},
+            {"NUMBR1", "1"},
+            {"ADDR1", "3F8"},
+            {"BAUD1", "19200"},
+            {"LOCK1", "YES"},
+            {"DUPLX1", "FULL"},
+            {"HTYPE1", "SINGLE"},
             {"INIT1", "AT&F E0 V1"},
-            {"GROUP2", "Serial"}, {"START2", "1"}, {"NUMBR2", "2"}, {"ADDR2", "2a0"},
-            {"BAUD2", "38400"}, {"LOCK2", "NO"}, {"DUPLX2", "HALF"}, {"HTYPE2", "multi"},
-            {"CHOFF2", "8"}, {"INIT2", "ATZ"},
-            {"GROUP3", "LAN"}, {"LANTYP3", "IPXD"}, {"START3", "3"}, {"NUMBR3", "4"},
-            {"IPXADDR3", "00000001"}, {"NUMECB3", "20"},
-            {"GROUP4", "spx"}, {"LANTYP4", "ipxv"}, {"START4", "7"}, {"NUMBR4", "2"},
-            {"SAPNAM4", "HARBOUR"}, {"NUMECB4", "10"},
-            {"GROUP5", "TCP/IP"}, {"START5", "9"}, {"NUMBR5", "8"},
-            {"GROUP6", "x.25"}, {"START6", "17"}, {"NUMBR6", "2"}, {"CARD6", "1"}, {"LINE6", "0"},
-            {"LCN6", "1"}, {"ECHO6", "NO"}, {"X3PAR6", "2"}, {"X3MOR6", "0"}, {"KCHAR6", "1"},
+            {"GROUP2", "Serial"},
+            {"START2", "1"},
+            {"NUMBR2", "2"},
+            {"ADDR2", "2a0"},
+            {"BAUD2", "38400"},
+            {"LOCK2", "NO"},
+            {"DUPLX2", "HALF"},
+            {"HTYPE2", "multi"},
+            {"CHOFF2", "8"},
+            {"INIT2", "ATZ"},
+            {"GROUP3", "LAN"},
+            {"LANTYP3", "IPXD"},
+            {"START3", "3"},
+            {"NUMBR3", "4"},
+            {"IPXADDR3", "00000001"},
+            {"NUMECB3", "20"},
+            {"GROUP4", "spx"},
+            {"LANTYP4", "ipxv"},
+            {"START4", "7"},
+            {"NUMBR4", "2"},
+            {"SAPNAM4", "HARBOUR"},
+            {"NUMECB4", "10"},
+            {"GROUP5", "TCP/IP"},
+            {"START5", "9"},
+            {"NUMBR5", "8"},
+            {"GROUP6", "x.25"},
+            {"START6", "17"},
+            {"NUMBR6", "2"},
+            {"CARD6", "1"},
+            {"LINE6", "0"},
+            {"LCN6", "1"},
+            {"ECHO6", "NO"},
+            {"X3PAR6", "2"},
+            {"X3MOR6", "0"},
+            {"KCHAR6", "1"},
             {"KSEC6", "5"},
-            {"GROUP7", "MODEM"}, {"NUMBR7", "8"}, {"ADDR7", "100"}, {"HTYPE7", "EQXSST"},
+            {"GROUP7", "MODEM"},
+            {"NUMBR7", "8"},
+            {"ADDR7", "100"},
+            {"HTYPE7", "EQXSST"},
             {"GROUP8", "FAX"},
-            {"OUTATA", "YES"}, {"GPHDLR", "NO"}, {"LOCALP", "1"}, {"POLRATE", "55"},
-            {"MULTSK", "YES"}, {"CLISRV", "NO"}, {"ADJGCS", "YES"}, {"IDLZAP", "30"},
-            {"ZAPSER", "NO"}, {"ZAPDLAN", "NO"}, {"ZAPVLAN", "NO"}, {"NAKLIM", "3"},
+            {"OUTATA", "YES"},
+            {"GPHDLR", "NO"},
+            {"LOCALP", "1"},
+            {"POLRATE", "55"},
+            {"MULTSK", "YES"},
+            {"CLISRV", "NO"},
+            {"ADJGCS", "YES"},
+            {"IDLZAP", "30"},
+            {"ZAPSER", "NO"},
+            {"ZAPDLAN", "NO"},
+            {"ZAPVLAN", "NO"},
+            {"NAKLIM", "3"},
         };
         for (const Opt& n : noneOptions(10)) o.push_back(n);
-        std::string e = inst::head() + inst::systemBlock("The Harbour Lights BBS", "12345678", "3.07") +
-            "\nHardware Setup\n--------------\n" +
-            groupLine(1, " is: MODEM") +
+        std::string e =
+            inst::head() + inst::systemBlock("The Harbour Lights BBS", "12345678", "3.07") +
+            "\nHardware Setup\n--------------\n" + groupLine(1, " is: MODEM") +
             "              Start: 0\n             Number: 1\n            Address: 3F8\n"
             "               Baud: 19200\n               Lock: YES\n             Duplex: FULL\n"
             "      Hardware type: SINGLE\n        Init string: V1\n" +
@@ -107,29 +150,36 @@ std::vector<Installation> installations() {
             "\n\nChannel group 2\n---------------\n\nUART not detected at 02A0, but defined."
             "\nUART detected at 02A8 -\tNon-16550 UART type.\n\n"
             "\nMiscellaneous Options\n---------------------\n";
-        const char* values[13] = {"YES", "NO", "1", "55", "YES", "NO", "YES",
-                                  "30", "NO", "NO", "NO", "(null)", "3"};
+        const char* values[13] = {"YES", "NO", "1",  "55", "YES",    "NO", "YES",
+                                  "30",  "NO", "NO", "NO", "(null)", "3"};
         for (int i = 0; i < 13; ++i) e += option(criticalNames[i], values[i]);
-        v.push_back({"dos server", {{"QXSERV.DOS", ""}, {"QXSZORVA.MSG", inst::optionFile(o)},
-                                    {"VRLBASE.DLL", inst::baseLibrary()}},
-                     3, 7, "3F8=16550A,2A8=8250", e});
+        v.push_back({"dos server",
+                     {{"QXSERV.DOS", ""},
+                      {"QXSZORVA.MSG", inst::optionFile(o)},
+                      {"VRLBASE.DLL", inst::baseLibrary()}},
+                     3,
+                     7,
+                     "3F8=16550A,2A8=8250",
+                     e});
     }
 
     // An NT server: no Address or Hardware type lines, a Device Name line, and no port
     // touched even with a UART present.
     {
         std::vector<Opt> o = {
-            {"BBSTTL", "NT Gateway"}, {"GROUP1", "MODEM"}, {"START1", "0"}, {"NUMBR1", "4"},
-            {"ADDR1", "3F8"}, {"BAUD1", "57600"}, {"LOCK1", "YES"}, {"DUPLX1", "FULL"},
-            {"HTYPE1", "MULTI"}, {"CHOFF1", "8"}, {"INIT1", "ATZ"}, {"DEVNAM1", "COM5"},
+            {"BBSTTL", "NT Gateway"}, {"GROUP1", "MODEM"}, {"START1", "0"},  {"NUMBR1", "4"},
+            {"ADDR1", "3F8"},         {"BAUD1", "57600"},  {"LOCK1", "YES"}, {"DUPLX1", "FULL"},
+            {"HTYPE1", "MULTI"},      {"CHOFF1", "8"},     {"INIT1", "ATZ"}, {"DEVNAM1", "COM5"},
             {"NAKLIM", "5"},
         };
         for (const Opt& n : noneOptions(2)) o.push_back(n);
-        std::string e = inst::head() + inst::systemBlock("NT Gateway", "NT000042") +
+        std::string e =
+            inst::head() + inst::systemBlock("NT Gateway", "NT000042") +
             "\nHardware Setup\n--------------\n" + groupLine(1, " is: MODEM") +
             "              Start: 0\n             Number: 4\n               Baud: 57600\n"
             "               Lock: YES\n             Duplex: FULL\n     Channel offset: 8\n"
-            "        Init string: ATZ\n        Device Name: COM5\n" + noneGroups(2) +
+            "        Init string: ATZ\n        Device Name: COM5\n" +
+            noneGroups(2) +
             "\n\nStandard ports on system\n------------------------\n"
             "\nNot applicable on an NT system.\n\n"
             "\n\nPorts defined in hardware setup\n-------------------------------\n"
@@ -137,30 +187,37 @@ std::vector<Installation> installations() {
             "\nMiscellaneous Options\n---------------------\n";
         for (int i = 0; i < 12; ++i) e += option(criticalNames[i], "(null)");
         e += option("NAKLIM", "5");
-        v.push_back({"nt server", {{"QXSERV.NT", ""}, {"QXSZORVA.MSG", inst::optionFile(o)},
-                                   {"VRLBASE.DLL", inst::baseLibrary("NT000042")}},
-                     -1, 0, "3F8=16550A", e});
+        v.push_back({"nt server",
+                     {{"QXSERV.NT", ""},
+                      {"QXSZORVA.MSG", inst::optionFile(o)},
+                      {"VRLBASE.DLL", inst::baseLibrary("NT000042")}},
+                     -1,
+                     0,
+                     "3F8=16550A",
+                     e});
     }
 
     // A legacy host with an Equinox group and EQXSST.MSG, no system name, and NAKLIM in
     // its file that the legacy host does not list.
     {
         std::vector<Opt> o = {
-            {"GROUP1", "MODEM"}, {"START1", "0"}, {"NUMBR1", "2"}, {"ADDR1", "3F8"},
-            {"BAUD1", "2400"}, {"LOCK1", "NO"}, {"DUPLX1", "FULL"}, {"HTYPE1", "EqxSst"},
-            {"INIT1", "ATZ"}, {"NAKLIM", "9"}, {"OUTATA", "NO"},
+            {"GROUP1", "MODEM"}, {"START1", "0"}, {"NUMBR1", "2"},    {"ADDR1", "3F8"},
+            {"BAUD1", "2400"},   {"LOCK1", "NO"}, {"DUPLX1", "FULL"}, {"HTYPE1", "EqxSst"},
+            {"INIT1", "ATZ"},    {"NAKLIM", "9"}, {"OUTATA", "NO"},
         };
         for (const Opt& n : noneOptions(2)) o.push_back(n);
         std::vector<Opt> eqx = {
             {"EQXMEM", "D000"}, {"EQXBRD1", "Yes"}, {"EQXADR1", "300"}, {"EQXBRD2", "Y"},
-            {"EQXADR2", "310"}, {"EQXBRD8", "YES"}, {"EQXGP1", "yes"}, {"EQXBD1", "1"},
-            {"EQXPT1", "17"}, {"EQXGP16", "YES"},
+            {"EQXADR2", "310"}, {"EQXBRD8", "YES"}, {"EQXGP1", "yes"},  {"EQXBD1", "1"},
+            {"EQXPT1", "17"},   {"EQXGP16", "YES"},
         };
-        std::string e = inst::head() + inst::systemBlock("(null)", "00000001", "14.05") +
+        std::string e =
+            inst::head() + inst::systemBlock("(null)", "00000001", "14.05") +
             "\nHardware Setup\n--------------\n" + groupLine(1, " is: MODEM") +
             "              Start: 0\n             Number: 2\n            Address: 3F8\n"
             "               Baud: 2400\n               Lock: NO\n             Duplex: FULL\n"
-            "      Hardware type: EqxSst\n        Init string: ATZ\n" + noneGroups(2) +
+            "      Hardware type: EqxSst\n        Init string: ATZ\n" +
+            noneGroups(2) +
             "\n\nEquinox Settings\n----------------\n\n"
             "Equinox memory address: D000\n\n"
             "Equinox board 01 is being used\n\n               Address: 300\n\n"
@@ -174,11 +231,15 @@ std::vector<Installation> installations() {
             "\nMiscellaneous Options\n---------------------\n";
         e += option("OUTATA", "NO");
         for (int i = 1; i < 12; ++i) e += option(criticalNames[i], "(null)");
-        v.push_back({"legacy host", {{"BBSZORVA.MSG", inst::optionFile(o)},
-                                     {"QXSZORVA.MSG", inst::optionFile({{"BBSTTL", "Not this one"}})},
-                                     {"EQXSST.MSG", inst::optionFile(eqx)},
-                                     {"VRLBASE.DLL", inst::baseLibrary("00000001")}},
-                     14, 5, "none", e});
+        v.push_back({"legacy host",
+                     {{"BBSZORVA.MSG", inst::optionFile(o)},
+                      {"QXSZORVA.MSG", inst::optionFile({{"BBSTTL", "Not this one"}})},
+                      {"EQXSST.MSG", inst::optionFile(eqx)},
+                      {"VRLBASE.DLL", inst::baseLibrary("00000001")}},
+                     14,
+                     5,
+                     "none",
+                     e});
     }
     return v;
 }
@@ -199,7 +260,9 @@ TEST(Report, InstallationsGiveTheirReports) {
         EXPECT_EQ(problem, "");
         std::string want = e2e::crlf(in.expected);
         EXPECT_EQ(got.substr(0, want.size()), want);
-        if (in.stampHour >= 0) { EXPECT_EQ(e2e::readFile(t / "VRLKRN.DLL"), "kernel"); }
+        if (in.stampHour >= 0) {
+            EXPECT_EQ(e2e::readFile(t / "VRLKRN.DLL"), "kernel");
+        }
     }
 }
 
@@ -211,12 +274,12 @@ TEST(Report, ManualRunOfOneSectionHoldsOnlyItsBlock) {
     keys += " \x1b[21~x\x1b";
     inst::Outcome o = inst::runAuto(t, {}, keys, VRLDIAG_MANUAL_BIN);
     ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
-    const std::string head = e2e::crlf(
-        "Vorlanic Tarnhollow Diagnostic V2.0 Rev 4, 09/08/97 - LOG\n" + std::string(60, '-') +
-        "\n\nDiagnostic Method: Manual");
+    const std::string head =
+        e2e::crlf("Vorlanic Tarnhollow Diagnostic V2.0 Rev 4, 09/08/97 - LOG\n" +
+                  std::string(60, '-') + "\n\nDiagnostic Method: Manual");
     EXPECT_EQ(o.report.substr(0, head.size()), head);
-    for (const char* absent : {"System Information", "Hardware Setup", "Standard ports", "Miscellaneous Options",
-                               "Internet", "terminated by user"})
+    for (const char* absent : {"System Information", "Hardware Setup", "Standard ports",
+                               "Miscellaneous Options", "Internet", "terminated by user"})
         EXPECT_EQ(o.report.find(absent), std::string::npos) << absent;
     EXPECT_NE(o.report.find("Could not log MEM output."), std::string::npos);
 }

@@ -8,9 +8,7 @@ namespace {
 
 using Screen = screen::Image;
 
-e2e::TempTree server() {
-    return inst::dosServer({{"BBSTTL", "Screen Board"}});
-}
+e2e::TempTree server() { return inst::dosServer({{"BBSTTL", "Screen Board"}}); }
 
 void checkFrame(const Screen& s) {
     for (int row = 6; row <= 18; ++row) {
@@ -81,11 +79,11 @@ TEST(Screen, EscLeavesTheRunningBlockAsItStood) {
     for (int n = 2; n <= 16; ++n) none += "Option GROUP" + std::to_string(n) + " {<NONE>}\r\n";
     struct Case {
         const char* name;
-        bool equinox;          // group 1 on Equinox hardware, EQXSST.MSG present
+        bool equinox;  // group 1 on Equinox hardware, EQXSST.MSG present
         std::string keys;
-        int running;           // block whose row is left half done
-        int marks;             // marks on its bar
-        std::string working;   // the working line from screen column 18
+        int running;          // block whose row is left half done
+        int marks;            // marks on its bar
+        std::string working;  // the working line from screen column 18
     };
     const Case cases[] = {
         {"Esc before the first check", false, "\x1b", 0, 0,
@@ -99,7 +97,8 @@ TEST(Screen, EscLeavesTheRunningBlockAsItStood) {
         SCOPED_TRACE(c.name);
         e2e::TempTree t = server();
         if (c.equinox) {
-            t.write("QXSZORVA.MSG", inst::optionFile({{"GROUP1", "MODEM"}, {"HTYPE1", "EQXSST"}}) + none);
+            t.write("QXSZORVA.MSG",
+                    inst::optionFile({{"GROUP1", "MODEM"}, {"HTYPE1", "EQXSST"}}) + none);
             t.write("EQXSST.MSG", inst::optionFile({{"EQXMEM", "D000"}}));
         }
         inst::Outcome o = inst::runAuto(t, {}, c.keys);

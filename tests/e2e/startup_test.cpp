@@ -23,18 +23,54 @@ TEST(Startup, InstallationKinds) {
     const std::string na = "Not applicable on an NT system.";
     const std::string nak = "  NAKLIM: 4";
     const Case cases[] = {
-        {"nt marker", {{"QXSERV.NT", ""}, {"QXSZORVA.MSG", server}}, {}, 0,
-         {"System Name: Server Board", na, nak}, {}, ""},
-        {"dos marker", {{"QXSERV.DOS", ""}, {"QXSZORVA.MSG", server}}, {}, 0,
-         {"System Name: Server Board", nak}, {na}, ""},
-        {"both markers are nt", {{"QXSERV.DOS", "x"}, {"QXSERV.NT", "x"}, {"QXSZORVA.MSG", server}}, {}, 0,
-         {na}, {}, ""},
-        {"markers in lower case", {{"qxserv.nt", ""}, {"qxszorva.msg", server}}, {}, 0, {na}, {}, ""},
-        {"no marker is legacy", {{"BBSZORVA.MSG", legacy}, {"QXSZORVA.MSG", server}}, {}, 0,
-         {"System Name: Legacy Board"}, {na, nak}, ""},
-        {"nt without its option file", {{"QXSERV.NT", ""}, {"BBSZORVA.MSG", legacy}}, {}, 90, {}, {},
+        {"nt marker",
+         {{"QXSERV.NT", ""}, {"QXSZORVA.MSG", server}},
+         {},
+         0,
+         {"System Name: Server Board", na, nak},
+         {},
+         ""},
+        {"dos marker",
+         {{"QXSERV.DOS", ""}, {"QXSZORVA.MSG", server}},
+         {},
+         0,
+         {"System Name: Server Board", nak},
+         {na},
+         ""},
+        {"both markers are nt",
+         {{"QXSERV.DOS", "x"}, {"QXSERV.NT", "x"}, {"QXSZORVA.MSG", server}},
+         {},
+         0,
+         {na},
+         {},
+         ""},
+        {"markers in lower case",
+         {{"qxserv.nt", ""}, {"qxszorva.msg", server}},
+         {},
+         0,
+         {na},
+         {},
+         ""},
+        {"no marker is legacy",
+         {{"BBSZORVA.MSG", legacy}, {"QXSZORVA.MSG", server}},
+         {},
+         0,
+         {"System Name: Legacy Board"},
+         {na, nak},
+         ""},
+        {"nt without its option file",
+         {{"QXSERV.NT", ""}, {"BBSZORVA.MSG", legacy}},
+         {},
+         90,
+         {},
+         {},
          "Fatal Error - QXSZORVA.MSG not found!"},
-        {"marker directory does not count", {{"QXSZORVA.MSG", server}}, {"QXSERV.NT"}, 90, {}, {},
+        {"marker directory does not count",
+         {{"QXSZORVA.MSG", server}},
+         {"QXSERV.NT"},
+         90,
+         {},
+         {},
          "Fatal Error - BBSZORVA.MSG not found!"},
         {"nothing at all", {}, {}, 90, {}, {}, "Fatal Error - BBSZORVA.MSG not found!"},
     };
@@ -68,17 +104,15 @@ TEST(Startup, HiddenOptionFileIsMissing) {
     EXPECT_TRUE(contains(e2e::readFile(t / "VRLCAT.OUT"), "Fatal Error - BBSZORVA.MSG not found!"));
 }
 
-e2e::TempTree dosServer() {
-    return inst::dosServer({{"BBSTTL", "Quiet Board"}});
-}
+e2e::TempTree dosServer() { return inst::dosServer({{"BBSTTL", "Quiet Board"}}); }
 
 TEST(Startup, CompletedRunPlaysTheTuneAndExitsZero) {
     e2e::TempTree t = dosServer();
     // A key other than Esc is swallowed at a check and changes nothing.
     inst::Outcome o = inst::runAuto(t, {}, "x");
     EXPECT_EQ(o.result.exitCode, 0) << o.result.err;
-    std::vector<std::string> want = {"cursor 1", "tone 400 250", "tone 500 250", "tone 600 250",
-                                     "tone 400 250", "exit 0"};
+    std::vector<std::string> want = {"cursor 1",     "tone 400 250", "tone 500 250",
+                                     "tone 600 250", "tone 400 250", "exit 0"};
     std::vector<std::string> tail = inst::traceOf(o, {"cursor", "tone", "exit"});
     ASSERT_GE(tail.size(), want.size());
     tail.erase(tail.begin(), tail.end() - static_cast<long>(want.size()));
@@ -175,9 +209,12 @@ TEST(Startup, VersionCommandLeavesUserFilesAlone) {
         ASSERT_EQ(runs.size(), 2u);
         EXPECT_EQ(runs[0], std::string("run ver > ") + c.tempName);
         EXPECT_EQ(runs[1], std::string("run del ") + c.tempName);
-        if (!c.userFile.empty()) { EXPECT_EQ(e2e::readFile(t / c.userFile), bytes); }
+        if (!c.userFile.empty()) {
+            EXPECT_EQ(e2e::readFile(t / c.userFile), bytes);
+        }
         EXPECT_FALSE(e2e::exists(t / c.tempName));
-        EXPECT_TRUE(contains(o.report, e2e::crlf("         OS Version: " + inst::osVersionLine() + "\n")));
+        EXPECT_TRUE(
+            contains(o.report, e2e::crlf("         OS Version: " + inst::osVersionLine() + "\n")));
     }
 }
 

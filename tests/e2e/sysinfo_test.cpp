@@ -16,17 +16,23 @@ using e2e::contains;
 TEST(SystemInformation, RegistrationNumber) {
     struct Case {
         const char* name;
-        std::string library;   // "" for no file
-        std::string number;    // expected number, or
-        std::string fatal;     // the fatal message
+        std::string library;  // "" for no file
+        std::string number;   // expected number, or
+        std::string fatal;    // the fatal message
     };
     const Case cases[] = {
         {"tag then eight digits", std::string("\x01\x02ReG#12345678more", 18), "12345678", ""},
         {"first of two tags", "ReG#AAAAAAAAReG#BBBBBBBB", "AAAAAAAA", ""},
-        {"zero among the eight", std::string("ReG#12\x00" "45678", 12), "12", ""},
-        {"R before the tag breaks the match", "xRReG#12345678", "", "GETRNO: Cannot locate registration number."},
+        {"zero among the eight",
+         std::string("ReG#12\x00"
+                     "45678",
+                     12),
+         "12", ""},
+        {"R before the tag breaks the match", "xRReG#12345678", "",
+         "GETRNO: Cannot locate registration number."},
         {"a later tag after a broken one", "RReG#11111111 ReG#22222222", "22222222", ""},
-        {"case of the tag counts", "REG#12345678", "", "GETRNO: Cannot locate registration number."},
+        {"case of the tag counts", "REG#12345678", "",
+         "GETRNO: Cannot locate registration number."},
         {"five bytes after the tag", "ReG#12345", "", "GETRNO: Error reading VRLBASE.DLL!"},
         {"no library", "", "", "GETRNO: Error opening VRLBASE.DLL for input."},
     };
@@ -69,7 +75,8 @@ TEST(SystemInformation, SystemName) {
         e2e::TempTree t = inst::dosServer(c.options);
         inst::Outcome o = inst::runAuto(t);
         EXPECT_EQ(o.result.exitCode, 0);
-        EXPECT_TRUE(contains(o.report, "\r\n        System Name: " + c.shown + "\r\nRegistration Number: "))
+        EXPECT_TRUE(
+            contains(o.report, "\r\n        System Name: " + c.shown + "\r\nRegistration Number: "))
             << o.report.substr(0, 400);
     }
 }
@@ -94,7 +101,8 @@ TEST(SystemInformation, VersionCommandAvoidsUnseenEntries) {
             t.mkdir("VER.TMP");
         } else {
             t.write("VER.TMP", "mine");
-            if (setxattr((t / "VER.TMP").c_str(), "user.DOSATTRIB", c.attribute, std::strlen(c.attribute), 0) != 0)
+            if (setxattr((t / "VER.TMP").c_str(), "user.DOSATTRIB", c.attribute,
+                         std::strlen(c.attribute), 0) != 0)
                 GTEST_SKIP() << "this file system keeps no user extended attributes";
         }
         inst::Outcome o = inst::runAuto(t);
@@ -106,7 +114,8 @@ TEST(SystemInformation, VersionCommandAvoidsUnseenEntries) {
             EXPECT_TRUE(e2e::fs::is_directory(t / "VER.TMP"));
         else
             EXPECT_EQ(e2e::readFile(t / "VER.TMP"), "mine");
-        EXPECT_TRUE(contains(o.report, e2e::crlf("         OS Version: " + inst::osVersionLine() + "\n")));
+        EXPECT_TRUE(
+            contains(o.report, e2e::crlf("         OS Version: " + inst::osVersionLine() + "\n")));
     }
 }
 
@@ -131,10 +140,11 @@ TEST(SystemInformation, SoftwareVersionOnlyFromAnAppendableKernelLibrary) {
         t.write("VRLBASE.DLL", inst::baseLibrary());
         t.write("VRLKRN.DLL", "kernel");
         inst::stampTime(t / "VRLKRN.DLL", 3, 7);
-        if (c.attribute &&
-            setxattr((t / "VRLKRN.DLL").c_str(), "user.DOSATTRIB", c.attribute, std::strlen(c.attribute), 0) != 0)
+        if (c.attribute && setxattr((t / "VRLKRN.DLL").c_str(), "user.DOSATTRIB", c.attribute,
+                                    std::strlen(c.attribute), 0) != 0)
             GTEST_SKIP() << "this file system keeps no user extended attributes";
-        if (!c.ownerWrite) fs::permissions(t / "VRLKRN.DLL", fs::perms::owner_write, fs::perm_options::remove);
+        if (!c.ownerWrite)
+            fs::permissions(t / "VRLKRN.DLL", fs::perms::owner_write, fs::perm_options::remove);
         inst::Outcome o = inst::runAuto(t, {{"VRLDIAG_SPEAKER", "off"}});
         EXPECT_EQ(o.result.exitCode, 0) << o.result.err;
         std::string problem;

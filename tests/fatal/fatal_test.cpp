@@ -15,12 +15,12 @@
 #include "console/engine.h"
 #include "console/video.h"
 #include "e2e_support.h"
-#include "screen_image.h"
 #include "fatal/fatal.h"
 #include "platform/dosfs.h"
 #include "platform/settings.h"
 #include "platform/speaker.h"
 #include "platform/trace.h"
+#include "screen_image.h"
 
 namespace {
 
@@ -84,22 +84,24 @@ const std::vector<FatalCase>& cases() {
         {.name = "fatalError",
          .body = [] { fatalError("Error opening GP file: %s.", "VRLDIAG.TXT"); },
          .logEntries = "\r\n" + kStamp + " Error opening GP file: VRLDIAG\\.TXT\\.\r\n",
-         .rows = {{11, "Error opening GP file: VRLDIAG.TXT."}, {12, std::string(36, ' ')},
-          {14, kUnexpected}}},
+         .rows = {{11, "Error opening GP file: VRLDIAG.TXT."},
+                  {12, std::string(36, ' ')},
+                  {14, kUnexpected}}},
         {.name = "a percent sign in the message shows as itself",
          .body = [] { fatalError("Bad file %s", "A%dB%s.MSG"); },
          .logEntries = "\r\n" + kStamp + " Bad file A%dB%s\\.MSG\r\n",
          .rows = {{11, "Bad file A%dB%s.MSG"}}},
         {.name = "a message is cut at 1023 characters",
          .body = [] { fatalError("%s", std::string(2000, 'm').c_str()); },
-         .logEntries = "\r\n" + kStamp + " m{1023}\r\n", .rows = {}},
+         .logEntries = "\r\n" + kStamp + " m{1023}\r\n",
+         .rows = {}},
         {.name = "outOfMemory",
          .body = [] { outOfMemory(); },
          .logEntries = "\r\n" + kStamp + " There is not enough memory to continue\\.\r\n",
          .rows = {{11, "There is not enough memory to continue."},
-          {12, "Please either reduce your memory requirements"},
-          {13, "or install more memory, and try again."},
-          {14, kUnexpected}},
+                  {12, "Please either reduce your memory requirements"},
+                  {13, "or install more memory, and try again."},
+                  {14, kUnexpected}},
          .outerAttr = 0x5E},
         {.name = "operator new out of memory",
          .body = [] { std::get_new_handler()(); },  // what a failed operator new calls
@@ -108,27 +110,36 @@ const std::vector<FatalCase>& cases() {
          .outerAttr = 0x5E},
         {.name = "monochrome",
          .body = [] { fatalError("mono"); },
-         .colour = 0, .logEntries = "\r\n" + kStamp + " mono\r\n", .rows = {{11, "mono"}},
-         .outerAttr = 0x8F, .innerAttr = 0x0F, .insideAttr = 0x0F},
+         .colour = 0,
+         .logEntries = "\r\n" + kStamp + " mono\r\n",
+         .rows = {{11, "mono"}},
+         .outerAttr = 0x8F,
+         .innerAttr = 0x0F,
+         .insideAttr = 0x0F},
         {.name = "the log cannot be opened",
          .body = [] { fatalError("no log"); },
-         .logIsDirectory = true, .logEntries = "",
+         .logIsDirectory = true,
+         .logEntries = "",
          .rows = {{11, "no log"}, {12, "(Can't open VRLCAT.OUT)"}, {14, kUnexpected}}},
         {.name = "an error while the first is shown: the reboot notice",
-         .body = [] {
-             afterLogHook = secondError;
-             fatalError("first");
-         },
-         .exitCode = 80, .logEntries = "\r\n" + kStamp + " first\r\n",
+         .body =
+             [] {
+                 afterLogHook = secondError;
+                 fatalError("first");
+             },
+         .exitCode = 80,
+         .logEntries = "\r\n" + kStamp + " first\r\n",
          .rows = {{11, "first"},
-          {12, "                One moment please..."},
-          {13, "         \x10\x10\x10 YOU SHOULD REBOOT YOUR COMPUTER \x11\x11\x11"}}},
+                  {12, "                One moment please..."},
+                  {13, "         \x10\x10\x10 YOU SHOULD REBOOT YOUR COMPUTER \x11\x11\x11"}}},
         {.name = "memory exhausted while the first error is shown",
-         .body = [] {
-             afterLogHook = memoryGone;
-             fatalError("first");
-         },
-         .exitCode = 80, .logEntries = "\r\n" + kStamp + " first\r\n",
+         .body =
+             [] {
+                 afterLogHook = memoryGone;
+                 fatalError("first");
+             },
+         .exitCode = 80,
+         .logEntries = "\r\n" + kStamp + " first\r\n",
          .rows = {{13, "         \x10\x10\x10 YOU SHOULD REBOOT YOUR COMPUTER \x11\x11\x11"}}},
     };
     return all;
@@ -164,13 +175,16 @@ TEST(Fatal, EndToEnd) {
             for (int col = 0; col < 67; ++col) {
                 auto [ch, attr] = boxCell(col, r);
                 if (attr == 0x4F && col > 4) continue;
-                const uint8_t want = attr == 0xDE ? c.outerAttr : attr == 0x4E ? c.innerAttr : c.insideAttr;
+                const uint8_t want = attr == 0xDE   ? c.outerAttr
+                                     : attr == 0x4E ? c.innerAttr
+                                                    : c.insideAttr;
                 EXPECT_EQ(s.attr(7 + col, 8 + r), want) << "box " << col << "," << r;
                 EXPECT_EQ(s.ch(7 + col, 8 + r), ch) << "box " << col << "," << r;
             }
         EXPECT_EQ(s.attr(12, 11), 0x4F);  // the message, in bright white on red
         // The shadow: the row below from column 9, the two columns right from row 9.
-        for (auto [col, row] : std::vector<std::pair<int, int>>{{9, 17}, {73, 17}, {74, 9}, {75, 17}})
+        for (auto [col, row] :
+             std::vector<std::pair<int, int>>{{9, 17}, {73, 17}, {74, 9}, {75, 17}})
             EXPECT_EQ(s.attr(col, row), 0x07) << col << "," << row;
         for (auto [col, row] : std::vector<std::pair<int, int>>{{8, 17}, {74, 8}, {76, 9}, {9, 18}})
             EXPECT_EQ(s.attr(col, row), 0x1F) << col << "," << row;

@@ -18,13 +18,17 @@ TEST(ManualMenuTrace, EveryReturnToTheMenuHidesTheCursor) {
     // Start-up hides the cursor, then the menu after the first pass hides it again.
     const Case cases[] = {
         {"Esc at once", Dismiss + Esc, {"cursor 0", "cursor 0", "cursor 1", "exit 0"}},
-        {"nothing chosen", Dismiss + F9 + F10 + Esc,
+        {"nothing chosen",
+         Dismiss + F9 + F10 + Esc,
          {"cursor 0", "cursor 0", "bell 850", "cursor 0", "cursor 1", "exit 0"}},
-        {"one section", Dismiss + F9 + repeat(Down, 5) + " " + F10 + Dismiss + Esc,
+        {"one section",
+         Dismiss + F9 + repeat(Down, 5) + " " + F10 + Dismiss + Esc,
          {"cursor 0", "cursor 0", "cursor 0", "cursor 1", "exit 0"}},
-        {"only a tool", Dismiss + F9 + toTool + " " + F10 + Esc,
+        {"only a tool",
+         Dismiss + F9 + toTool + " " + F10 + Esc,
          {"cursor 0", "cursor 0", "run MARKER.SH", "cursor 0", "cursor 1", "exit 0"}},
-        {"two runs", Dismiss + F10 + Dismiss + F10 + Dismiss + Esc,
+        {"two runs",
+         Dismiss + F10 + Dismiss + F10 + Dismiss + Esc,
          {"cursor 0", "cursor 0", "cursor 0", "cursor 0", "cursor 1", "exit 0"}},
     };
     for (const Case& c : cases) {

@@ -63,7 +63,8 @@ struct Installation {
 inline bool contains(const std::string& hay, const std::string& needle) {
     return hay.find(needle) != std::string::npos;
 }
-inline int indexOf(const std::vector<std::string>& lines, const std::string& prefix, bool last = false) {
+inline int indexOf(const std::vector<std::string>& lines, const std::string& prefix,
+                   bool last = false) {
     int found = -1;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i)
         if (lines[static_cast<std::size_t>(i)].rfind(prefix, 0) == 0) {

@@ -43,7 +43,8 @@ TEST(ManualMenu, MarkNoneAndMarkAllChangeTheItemTexts) {
         e2e::Result r = inst.run(c.keys);
         EXPECT_EQ(r.exitCode, 0);
         std::string row = inst.screenRow(11);  // DOS Configuration
-        EXPECT_TRUE(contains(row, c.marked ? " \x10        DOS Configuration" : "          DOS Configuration"))
+        EXPECT_TRUE(contains(
+            row, c.marked ? " \x10        DOS Configuration" : "          DOS Configuration"))
             << row;
         EXPECT_EQ(contains(row, "\x11"), c.marked) << row;
     }
@@ -71,21 +72,27 @@ TEST(ManualMenu, PortScanMethodChoosesThePortSections) {
         std::vector<std::string> present, absent;
     };
     const Case cases[] = {
-        {"standard ports", portItem + Esc + F10 + Dismiss,
+        {"standard ports",
+         portItem + Esc + F10 + Dismiss,
          {"Standard ports on system", "UART detected at 03F8"},
          {"Hardware Setup", "Ports defined in hardware setup", "\nPorts on system"}},
-        {"ports in setup, closed with Esc", portItem + " " + Esc + F10 + Dismiss,
+        {"ports in setup, closed with Esc",
+         portItem + " " + Esc + F10 + Dismiss,
          {"Diagnostic Method: Manual\r\nHardware Setup\r\n", "Standard ports on system",
           "Ports defined in hardware setup", "Channel group 1\r\n", "UART detected at 03F8"},
          {"\nPorts on system"}},
-        {"ports in setup, closed with F10", portItem + " " + F10 + F10 + Dismiss,
+        {"ports in setup, closed with F10",
+         portItem + " " + F10 + F10 + Dismiss,
          {"Diagnostic Method: Manual\r\nHardware Setup\r\n", "Ports defined in hardware setup"},
          {"\nPorts on system"}},
-        {"all possible ports", portItem + "  " + Esc + F10 + Dismiss,
+        {"all possible ports",
+         portItem + "  " + Esc + F10 + Dismiss,
          {"\r\nPorts on system\r\n", "UART detected at 03F8"},
          {"Standard ports on system", "Hardware Setup", "Ports defined in hardware setup"}},
-        {"three choices come back to standard", portItem + "   " + Esc + F10 + Dismiss,
-         {"Standard ports on system"}, {"Hardware Setup", "\nPorts on system"}},
+        {"three choices come back to standard",
+         portItem + "   " + Esc + F10 + Dismiss,
+         {"Standard ports on system"},
+         {"Hardware Setup", "\nPorts on system"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,14 +154,24 @@ TEST(ManualMenu, ClosedBoxesStayOnTheScreen) {
     };
     const std::string blank(43, ' ');
     const Case cases[] = {
-        {"add-on help with only a second line", "2: Only the second\n", toTool + F1,
-         {{11, "  " + blank}, {12, "  " + std::string(14, ' ') + "Only the second" + std::string(14, ' ')},
-          {13, "  " + blank}, {15, std::string(13, ' ') + "Hit a key to continue"}}},
-        {"add-on help without lines", "", toTool + F1,
+        {"add-on help with only a second line",
+         "2: Only the second\n",
+         toTool + F1,
+         {{11, "  " + blank},
+          {12, "  " + std::string(14, ' ') + "Only the second" + std::string(14, ' ')},
+          {13, "  " + blank},
+          {15, std::string(13, ' ') + "Hit a key to continue"}}},
+        {"add-on help without lines",
+         "",
+         toTool + F1,
          {{12, "    No help is available for this operation"}}},
-        {"section help", "", Dismiss + Down + F1,
+        {"section help",
+         "",
+         Dismiss + Down + F1,
          {{11, "       Logs all channel groups and looks    "}}},
-        {"dialog back on standard ports", "", Dismiss + F9 + repeat(Down, 2) + " " + "   ",
+        {"dialog back on standard ports",
+         "",
+         Dismiss + F9 + repeat(Down, 2) + " " + "   ",
          {{7, std::string(15, ' ') + "Port Scan Method"},
           {9, std::string(9, ' ') + "    Scans standard serial    "},
           {11, std::string(9, ' ') + std::string(29, ' ')},
@@ -163,12 +180,14 @@ TEST(ManualMenu, ClosedBoxesStayOnTheScreen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Installation inst;
-        inst.tree.write("inst/MARKER.TQD", "Filename: MARKER.SH\nDescription: Marker Tool\n" + c.descriptor);
+        inst.tree.write("inst/MARKER.TQD",
+                        "Filename: MARKER.SH\nDescription: Marker Tool\n" + c.descriptor);
         inst.tree.write("inst/MARKER.SH", "#!/bin/sh\n");
         chmod((inst.dir / "MARKER.SH").c_str(), 0755);
         e2e::Result r = inst.run(c.keys);
         EXPECT_EQ(r.exitCode, 0);
-        for (const auto& [row, want] : c.rows) EXPECT_EQ(inst.screenRow(row).substr(17, want.size()), want) << row;
+        for (const auto& [row, want] : c.rows)
+            EXPECT_EQ(inst.screenRow(row).substr(17, want.size()), want) << row;
     }
 }
 

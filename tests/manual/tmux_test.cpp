@@ -12,12 +12,14 @@ TEST(ManualTerminal, MenuOnARealTerminal) {
     Installation inst;
     pane::Pane tmux(80, 25);
     ASSERT_TRUE(tmux.ready());
-    tmux.runJob("cd " + pane::quoted(inst.dir.string()) + " && VRLDIAG_DRIVE_C=" +
-                    pane::quoted((inst.tree / "c").string()) + " VRLDIAG_SPEAKER=off VRLDIAG_DOSBOX=off VRLDIAG_TRACE=" +
+    tmux.runJob("cd " + pane::quoted(inst.dir.string()) +
+                    " && VRLDIAG_DRIVE_C=" + pane::quoted((inst.tree / "c").string()) +
+                    " VRLDIAG_SPEAKER=off VRLDIAG_DOSBOX=off VRLDIAG_TRACE=" +
                     pane::quoted(inst.trace().string()) + " " + pane::quoted(VRLDIAG_MANUAL_BIN),
                 false);
 
-    ASSERT_TRUE(tmux.waitFor("Diagnostic process is complete - hit a key to continue.")) << tmux.screen();
+    ASSERT_TRUE(tmux.waitFor("Diagnostic process is complete - hit a key to continue."))
+        << tmux.screen();
     tmux.keys("x");
     ASSERT_TRUE(tmux.waitFor("Diagnostic Menu")) << tmux.screen();
     ASSERT_TRUE(tmux.waitFor("\u25BA        System Analysis")) << tmux.screen();

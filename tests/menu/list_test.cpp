@@ -9,8 +9,8 @@ namespace {
 
 constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kPgUp = 0x4900, kPgDn = 0x5100;
 
-const char* kNumbers[] = {"zero", "one", "two", "three", "four", "five",
-                          "six",  "seven", "eight", "nine", nullptr};
+const char* kNumbers[] = {"zero", "one",   "two",   "three", "four", "five",
+                          "six",  "seven", "eight", "nine",  nullptr};
 
 class ListTest : public ScreenTest {};
 
@@ -73,7 +73,7 @@ TEST_F(ListTest, ShortListDrawsBlankRowsAndNoMore) {
         EXPECT_EQ(attr(15, row), 0x1F);
     }
     EXPECT_EQ(text(10, 10, 10), "..........");  // the saved row stays as it was
-    EXPECT_EQ(text(9, 5, 1), ".");            // nothing outside the rectangle
+    EXPECT_EQ(text(9, 5, 1), ".");              // nothing outside the rectangle
     EXPECT_EQ(text(20, 5, 1), ".");
 }
 
@@ -107,7 +107,7 @@ TEST_F(ListTest, LongTextsAreCutToTheWidth) {
 }
 
 TEST_F(ListTest, TypeAheadMatchesWordsAfterTheLeadingSpaces) {
-    const char* items[] = {"          Apple", "          Banana", "          Cherry",
+    const char* items[] = {"          Apple",  "          Banana", "          Cherry",
                            "          Cobalt", "          Orange", "          Chalk"};
     struct Case {
         const char* name;
@@ -197,10 +197,8 @@ TEST_F(ListTest, RectanglesReachingOffTheScreenAreClipped) {
         int wantSaved;
     };
     const Case cases[] = {
-        {"wider than the screen", 0, 10, 199, 12, 80},
-        {"past the right edge", 70, 10, 105, 12, 10},
-        {"left of the screen", -5, 10, 4, 12, 5},
-        {"bottom row on row 24", 0, 20, 35, 24, 0},
+        {"wider than the screen", 0, 10, 199, 12, 80}, {"past the right edge", 70, 10, 105, 12, 10},
+        {"left of the screen", -5, 10, 4, 12, 5},      {"bottom row on row 24", 0, 20, 35, 24, 0},
         {"below the screen", 0, 23, 35, 30, 0},
     };
     for (const Case& c : cases) {

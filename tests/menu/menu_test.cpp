@@ -60,9 +60,10 @@ TEST_F(MenuTest, BuiltInTextsAtLoad) {
                            "Standard Options", "Internet Summary", "DOS Configuration"};
     for (int i = 0; i < 6; ++i) {
         std::string name = names[i];
-        EXPECT_EQ(std::string(markedTexts[i]),
-                  std::string(" \x10") + std::string(8, ' ') + name + std::string(24 - name.size(), ' ') + "\x11 ");
-        EXPECT_EQ(std::string(plainTexts[i]), std::string(10, ' ') + name + std::string(26 - name.size(), ' '));
+        EXPECT_EQ(std::string(markedTexts[i]), std::string(" \x10") + std::string(8, ' ') + name +
+                                                   std::string(24 - name.size(), ' ') + "\x11 ");
+        EXPECT_EQ(std::string(plainTexts[i]),
+                  std::string(10, ' ') + name + std::string(26 - name.size(), ' '));
     }
     for (int i = 6; i < 22; ++i) {
         EXPECT_EQ(std::string(markedTexts[i]), std::string(36, ' '));
@@ -191,7 +192,8 @@ TEST_F(MenuTest, PortScanDialogCyclesItsChoices) {
         {.name = "three Spaces", .keys = {kSpace, kSpace, kSpace, 27}, .choice = 0},
         {.name = "other keys ignored", .keys = {'a', kF1, kDown, kSpace, kF10}, .choice = 1},
     };
-    const char* names[] = {"    standard ports    ", "    ports in setup    ", "  all possible ports  "};
+    const char* names[] = {"    standard ports    ", "    ports in setup    ",
+                           "  all possible ports  "};
     const char* third[] = {"                          ", "    Forces Hardware scan.    ",
                            "      Use with caution.      "};
     for (const Case& c : cases) {
@@ -247,7 +249,8 @@ TEST_F(MenuTest, AddOnHelpShowsTheDescriptorLines) {
     sectionHelp(0);  // something under the box's lines first
     addOnHelp(7);
     EXPECT_EQ(text(19, 11, 43), std::string(43, ' '));
-    EXPECT_EQ(text(19, 12, 43), std::string(testEntries[1].help2) + std::string(43 - std::strlen(testEntries[1].help2), ' '));
+    EXPECT_EQ(text(19, 12, 43), std::string(testEntries[1].help2) +
+                                    std::string(43 - std::strlen(testEntries[1].help2), ' '));
     EXPECT_EQ(text(19, 13, 43), std::string(43, ' '));
     EXPECT_NE(std::string(testEntries[1].help2).find("Only the second"), std::string::npos);
 

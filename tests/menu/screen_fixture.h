@@ -27,9 +27,12 @@ inline uint16_t scriptedKey() {
 }
 
 inline uint8_t ch(int column, int row) { return plat::videoMemory()[screen::offset(column, row)]; }
-inline uint8_t attr(int column, int row) { return plat::videoMemory()[screen::offset(column, row) + 1]; }
+inline uint8_t attr(int column, int row) {
+    return plat::videoMemory()[screen::offset(column, row) + 1];
+}
 inline std::string text(int column, int row, int n) {
-    return screen::text(plat::videoMemory(), plat::kScreenBytes, column, row, static_cast<std::size_t>(n));
+    return screen::text(plat::videoMemory(), plat::kScreenBytes, column, row,
+                        static_cast<std::size_t>(n));
 }
 // Fills the whole screen with one character and attribute.
 inline void fillScreen(uint8_t c, uint8_t a) {

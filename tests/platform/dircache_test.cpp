@@ -49,7 +49,9 @@ TEST_F(Cache, TheProgramsOwnChangesAreSeenAtOnce) {
         Names after;
     };
     const Step steps[] = {
-        {"redirection", [] { plat::dosSystem("ver > NEW1.TXT"); }, {"A.TXT", "NEW1.TXT", "OLD.TXT"}},
+        {"redirection",
+         [] { plat::dosSystem("ver > NEW1.TXT"); },
+         {"A.TXT", "NEW1.TXT", "OLD.TXT"}},
         {"dosOpen",
          [] {
              FILE* f = plat::dosOpen("new2.txt", "wt");
@@ -57,13 +59,17 @@ TEST_F(Cache, TheProgramsOwnChangesAreSeenAtOnce) {
              std::fclose(f);
          },
          {"A.TXT", "NEW1.TXT", "NEW2.TXT", "OLD.TXT"}},
-        {"copy", [] { plat::dosSystem("copy /b A.TXT NEW3.TXT > nul"); },
+        {"copy",
+         [] { plat::dosSystem("copy /b A.TXT NEW3.TXT > nul"); },
          {"A.TXT", "NEW1.TXT", "NEW2.TXT", "NEW3.TXT", "OLD.TXT"}},
-        {"del", [] { plat::dosSystem("del OLD.TXT"); },
+        {"del",
+         [] { plat::dosSystem("del OLD.TXT"); },
          {"A.TXT", "NEW1.TXT", "NEW2.TXT", "NEW3.TXT"}},
-        {"child program", [] { plat::dosSystem("C:\\OTHER\\MAKER.SH"); },
+        {"child program",
+         [] { plat::dosSystem("C:\\OTHER\\MAKER.SH"); },
          {"A.TXT", "CHILD.TXT", "NEW1.TXT", "NEW2.TXT", "NEW3.TXT"}},
-        {"append in place", [] { plat::dosSystem("copy /b A.TXT + NEW1.TXT > nul"); },
+        {"append in place",
+         [] { plat::dosSystem("copy /b A.TXT + NEW1.TXT > nul"); },
          {"A.TXT", "CHILD.TXT", "NEW1.TXT", "NEW2.TXT", "NEW3.TXT"}},
     };
     ASSERT_EQ(listing(), (Names{"A.TXT", "OLD.TXT"}));
@@ -112,7 +118,8 @@ TEST_F(Cache, ChangesBehindItsBackAreSeen) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     do {
         ASSERT_TRUE(plat::resolvePath("C.TXT", host));
-    } while (host.substr(host.size() - 6) != "/C.txt" && std::chrono::steady_clock::now() < deadline);
+    } while (host.substr(host.size() - 6) != "/C.txt" &&
+             std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(host.substr(host.size() - 6), "/C.txt");
     // A directory on the way made, then its file.
     EXPECT_FALSE(resolves("SUB\\X.TXT"));
@@ -173,7 +180,8 @@ TEST_F(Cache, ADirectoryTooLargeToKeepIsStillRightEveryTime) {
 TEST_F(Cache, ManyDirectoriesInTurn) {
     // More directories than listings kept: each still answers for itself.
     const int dirs = 12;
-    for (int d = 0; d < dirs; ++d) tree.write("c/other/D" + std::to_string(d) + "/F" + std::to_string(d) + ".TXT", "");
+    for (int d = 0; d < dirs; ++d)
+        tree.write("c/other/D" + std::to_string(d) + "/F" + std::to_string(d) + ".TXT", "");
     for (int round = 0; round < 2; ++round) {
         for (int d = 0; d < dirs; ++d) {
             std::string dir = "C:\\OTHER\\D" + std::to_string(d) + "\\";
@@ -191,9 +199,7 @@ TEST_F(Cache, CopyIsByteExactWhereTheKernelCannotCopy) {
     const std::string tmpl = other.root.string();
     std::string data(100000, '\0');
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
-    {
-        std::ofstream(tmpl + "/SRC.BIN", std::ios::binary) << data;
-    }
+    { std::ofstream(tmpl + "/SRC.BIN", std::ios::binary) << data; }
     plat::Settings s = plat::settings();
     s.driveRoot[3] = tmpl;
     plat::mutableSettings() = s;

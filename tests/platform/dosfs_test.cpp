@@ -22,13 +22,13 @@ TEST(Names, Valid83) {
         bool valid;
     };
     const Case cases[] = {
-        {"VRLDIAG.TXT", true}, {"a", true},          {"ABCDEFGH.IJK", true},
-        {"x.", true},          {"!#$%&'()", true},   {"-@^_`{}~.A1", true},
-        {"", false},           {".TXT", false},      {"ABCDEFGHI.TXT", false},
-        {"A.TEXT", false},     {"A.B.C", false},     {"A B", false},
-        {"A+B", false},        {"*.TXT", false},     {"A?", false},
-        {".", false},          {"..", false},        {"caf\xc3\xa9", false},
-        {"A[1]", false},       {"X=Y", false},       {"long name.txt", false},
+        {"VRLDIAG.TXT", true}, {"a", true},        {"ABCDEFGH.IJK", true},
+        {"x.", true},          {"!#$%&'()", true}, {"-@^_`{}~.A1", true},
+        {"", false},           {".TXT", false},    {"ABCDEFGHI.TXT", false},
+        {"A.TEXT", false},     {"A.B.C", false},   {"A B", false},
+        {"A+B", false},        {"*.TXT", false},   {"A?", false},
+        {".", false},          {"..", false},      {"caf\xc3\xa9", false},
+        {"A[1]", false},       {"X=Y", false},     {"long name.txt", false},
     };
     for (const Case& c : cases) EXPECT_EQ(plat::isValid83(c.name), c.valid) << c.name;
 }
@@ -40,12 +40,24 @@ TEST(Names, Wildcards) {
         bool match;
     };
     const Case cases[] = {
-        {"*.tqd", "TOOL.TQD", true},     {"*.tqd", "TOOL.TQ", false},   {"*.tqd", "TQD", false},
-        {"*.MDF", "VRLTCPIP.MDF", true}, {"FOO.*", "FOO", true},        {"FOO.*", "FOO.C", true},
-        {"FOO.*", "FOOD.C", false},      {"*.*", "A", true},            {"*.*", "ABCDEFGH.IJK", true},
-        {"*", "NOEXT", true},            {"*", "A.TXT", false},         {"A?C.TXT", "ABC.TXT", true},
-        {"A?C.TXT", "AC.TXT", false},    {"AB?.TXT", "AB.TXT", true},   {"vrldiag.txt", "VRLDIAG.TXT", true},
-        {"VRLDIAG.TXT", "VRLDIAG.TX", false}, {"A*B.C", "AXYZ.C", true}, {"???????? ", "X", true},
+        {"*.tqd", "TOOL.TQD", true},
+        {"*.tqd", "TOOL.TQ", false},
+        {"*.tqd", "TQD", false},
+        {"*.MDF", "VRLTCPIP.MDF", true},
+        {"FOO.*", "FOO", true},
+        {"FOO.*", "FOO.C", true},
+        {"FOO.*", "FOOD.C", false},
+        {"*.*", "A", true},
+        {"*.*", "ABCDEFGH.IJK", true},
+        {"*", "NOEXT", true},
+        {"*", "A.TXT", false},
+        {"A?C.TXT", "ABC.TXT", true},
+        {"A?C.TXT", "AC.TXT", false},
+        {"AB?.TXT", "AB.TXT", true},
+        {"vrldiag.txt", "VRLDIAG.TXT", true},
+        {"VRLDIAG.TXT", "VRLDIAG.TX", false},
+        {"A*B.C", "AXYZ.C", true},
+        {"???????? ", "X", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(plat::wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
@@ -72,10 +84,10 @@ TEST_F(Machine, OwnDriveForADirectoryDosCannotName) {
     std::string deep = "c/" + std::string(20, 'x').substr(0, 8);
     for (int i = 0; i < 9; ++i) deep += "/DIR" + std::to_string(10000 + i).substr(1);
     const Case cases[] = {
-        {"c/Long Name", {}, 3},        // not an 8.3 name
-        {deep, {}, 3},                 // "C:\\..." longer than 79 characters
-        {"outside", {{3, "c"}}, 4},    // D: is mapped: the next free letter
-        {"elsewhere", {}, 3},          // under no drive
+        {"c/Long Name", {}, 3},      // not an 8.3 name
+        {deep, {}, 3},               // "C:\\..." longer than 79 characters
+        {"outside", {{3, "c"}}, 4},  // D: is mapped: the next free letter
+        {"elsewhere", {}, 3},        // under no drive
     };
     for (const Case& c : cases) {
         tree.mkdir(c.rel);
@@ -133,14 +145,14 @@ TEST_F(Machine, ResolvesWithoutRegardToCase) {
         {"qxserv.cfg   ", false, "c/inst/QXSERV.CFG"},  // trailing blanks ignored
         {"..\\DOS\\MEM.EXE", false, "c/Dos/Mem.Exe"},
         {"C:", false, "c/inst"},
-        {"new.txt", true, "c/inst/new.txt"},            // created as given
-        {"NOEXT.", true, "c/inst/NOEXT"},              // an empty extension is none
+        {"new.txt", true, "c/inst/new.txt"},  // created as given
+        {"NOEXT.", true, "c/inst/NOEXT"},     // an empty extension is none
         {"qxserv.cfg.", false, nullptr},
-        {"New File.txt", true, nullptr},               // no 8.3 name
+        {"New File.txt", true, nullptr},  // no 8.3 name
         {"new.txt", false, nullptr},
         {"\\NODIR\\new.txt", true, nullptr},
-        {"QXSERV.CFG\\x", false, nullptr},             // a file is no directory
-        {"Q:\\X", false, nullptr},                      // unmapped drive
+        {"QXSERV.CFG\\x", false, nullptr},  // a file is no directory
+        {"Q:\\X", false, nullptr},          // unmapped drive
         {"\\..", false, nullptr},
     };
     for (const Case& c : cases) {
@@ -164,7 +176,8 @@ TEST_F(Machine, FindOrderCaseAndVisibility) {
     boot();
     plat::FindData fd;
     std::vector<std::string> names;
-    for (bool ok = plat::findFirst(fd, "*.tqd", 0); ok; ok = plat::findNext(fd)) names.push_back(fd.name);
+    for (bool ok = plat::findFirst(fd, "*.tqd", 0); ok; ok = plat::findNext(fd))
+        names.push_back(fd.name);
     // A.TQD and a.tqd are one DOS name: the first in byte order ("A.TQD", 5 bytes).
     EXPECT_EQ(names, (std::vector<std::string>{"A.TQD", "B.TQD", "C.TQD"}));
     ASSERT_TRUE(plat::findFirst(fd, "*.tqd", 0));
@@ -188,13 +201,15 @@ TEST_F(Machine, HiddenAndSystemFilesAreNotOrdinary) {
         return setxattr(host(std::string("c/inst/") + name).c_str(), "user.DOSATTRIB", value,
                         std::strlen(value), 0);
     };
-    if (tag("HIDDEN.TQD", "0x2") != 0) GTEST_SKIP() << "no user xattrs here: " << std::strerror(errno);
+    if (tag("HIDDEN.TQD", "0x2") != 0)
+        GTEST_SKIP() << "no user xattrs here: " << std::strerror(errno);
     ASSERT_EQ(tag("SYSTEM.TQD", "0x24"), 0);
     ASSERT_EQ(tag("ARCHIVE.TQD", "0x20"), 0);
     EXPECT_EQ(plat::hostAttributes(host("c/inst/HIDDEN.TQD")), plat::ATTR_HIDDEN);
     plat::FindData fd;
     std::vector<std::string> names;
-    for (bool ok = plat::findFirst(fd, "*.TQD", 0); ok; ok = plat::findNext(fd)) names.push_back(fd.name);
+    for (bool ok = plat::findFirst(fd, "*.TQD", 0); ok; ok = plat::findNext(fd))
+        names.push_back(fd.name);
     EXPECT_EQ(names, (std::vector<std::string>{"ARCHIVE.TQD", "PLAIN.TQD"}));
     EXPECT_TRUE(plat::findFirst(fd, "HIDDEN.TQD", plat::ATTR_HIDDEN));
 }
@@ -222,7 +237,8 @@ TEST_F(Machine, ChangedAttributesAreSeenAtOnce) {
     };
     for (const Case& c : cases) {
         const std::string path = host(std::string("c/inst/") + c.file);
-        if (c.value && setxattr(path.c_str(), "user.DOSATTRIB", c.value, std::strlen(c.value), 0) != 0)
+        if (c.value &&
+            setxattr(path.c_str(), "user.DOSATTRIB", c.value, std::strlen(c.value), 0) != 0)
             GTEST_SKIP() << "no user xattrs here: " << std::strerror(errno);
         EXPECT_EQ(plat::hostAttributes(path), c.want) << c.file << " " << (c.value ? c.value : "-");
         EXPECT_EQ(plat::hostAttributes(path), c.want) << c.file << " asked again";
@@ -248,7 +264,9 @@ TEST_F(Machine, TextStreamsTranslateBothWays) {
     const Case cases[] = {
         {"a\r\nb\r\n", "a\nb\n"},
         {"lone\rCR", "loneCR"},
-        {"stop\x1A" "after", "stop"},
+        {"stop\x1A"
+         "after",
+         "stop"},
         {"\r\r\r", ""},
         {std::string(5000, '\r') + "x", "x"},  // more CRs than one buffer
         {[] {
@@ -260,7 +278,7 @@ TEST_F(Machine, TextStreamsTranslateBothWays) {
              std::string t;
              for (int i = 0; i < 700; ++i) t += "line " + std::to_string(i) + "\n";
              return t;
-         }()},  // line ends across many buffers
+         }()},                                                     // line ends across many buffers
         {std::string("bin\0ary", 7), std::string("bin\0ary", 7)},  // NUL is an ordinary byte
     };
     for (const Case& c : cases) {
@@ -272,7 +290,9 @@ TEST_F(Machine, TextStreamsTranslateBothWays) {
         EXPECT_EQ(got, c.text);
         std::fclose(f);
     }
-    tree.write("c/inst/IN.TXT", std::string("a\r\n\x1A" "b", 5));
+    tree.write("c/inst/IN.TXT", std::string("a\r\n\x1A"
+                                            "b",
+                                            5));
     f = plat::dosOpen("IN.TXT", "rb");
     ASSERT_NE(f, nullptr);
     char buf[8];
@@ -327,7 +347,7 @@ TEST_F(Machine, PipesAndDevicesAreNoDosFiles) {
         bool opens;
     };
     const Case cases[] = {
-        {"PIPE.DLL", "rb", false}, {"PIPE.DLL", "rt", false}, {"PIPE.DLL", "wt", false},
+        {"PIPE.DLL", "rb", false}, {"PIPE.DLL", "rt", false},  {"PIPE.DLL", "wt", false},
         {"ZERO.DLL", "rb", false}, {"ZERO.DLL", "r+b", false}, {"FULL.TXT", "wt", true},
         {"NUL", "rt", true},       {"nul.txt", "wb", true},
     };

@@ -69,7 +69,7 @@ TEST_F(InProcess, CommandLinesTheAutoexecWouldReadOtherwise) {
     emulator("touch '" + (t / "started").string() + "'\n");
     const std::vector<std::string> lines = {
         "HELLO.COM\nDEL *.*", "HELLO.COM\rDEL X", std::string("HELLO.COM\x1A", 10),
-        "HELLO.COM | MORE",   "HELLO.COM\tX",      "HELLO.COM " + std::string(120, 'A'),
+        "HELLO.COM | MORE",   "HELLO.COM\tX",     "HELLO.COM " + std::string(120, 'A'),
     };
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);
@@ -99,7 +99,8 @@ TEST_F(InProcess, DrivePathThatCannotBeQuoted) {
 // drive (or under a name no DOS program can give) gets a drive of its own for the run;
 // a batch file is called, so the autoexec gets back to its exit.
 TEST_F(InProcess, ProgramFoundAlongPathIsNamedByItsPath) {
-    emulator("sed -n '/^@echo off$/,$p' \"$2\" | tail -n +2 > '" + (t / "autoexec").string() + "'\n");
+    emulator("sed -n '/^@echo off$/,$p' \"$2\" | tail -n +2 > '" + (t / "autoexec").string() +
+             "'\n");
     struct PathCase {
         const char* label;
         std::string program;  // relative to the temporary tree
@@ -107,21 +108,37 @@ TEST_F(InProcess, ProgramFoundAlongPathIsNamedByItsPath) {
         std::string autoexec;  // after the C: mount; @T@ stands for the tree
     };
     const std::vector<PathCase> cases = {
-        {.label = "on a drive", .program = "c/TOOLS/TOOL.COM", .line = "TOOL /Q > OUT.TXT",
+        {.label = "on a drive",
+         .program = "c/TOOLS/TOOL.COM",
+         .line = "TOOL /Q > OUT.TXT",
          .autoexec = "C:\ncd \\\nC:\\TOOLS\\TOOL.COM /Q > OUT.TXT\nexit\n"},
-        {.label = "host names in lower case", .program = "c/util/sub/tool.exe", .line = " tool 100%",
+        {.label = "host names in lower case",
+         .program = "c/util/sub/tool.exe",
+         .line = " tool 100%",
          .autoexec = "C:\ncd \\\n C:\\UTIL\\SUB\\TOOL.EXE 100%%\nexit\n"},
-        {.label = "under no drive", .program = "host bin/TOOL.BAT", .line = "TOOL.BAT",
+        {.label = "under no drive",
+         .program = "host bin/TOOL.BAT",
+         .line = "TOOL.BAT",
          .autoexec = "mount D \"@T@/host bin\"\nC:\ncd \\\ncall D:\\TOOL.BAT\nexit\n"},
-        {.label = "a '%' of its path kept", .program = "c/100%/TOOL.COM", .line = "TOOL",
+        {.label = "a '%' of its path kept",
+         .program = "c/100%/TOOL.COM",
+         .line = "TOOL",
          .autoexec = "C:\ncd \\\nC:\\100%%\\TOOL.COM\nexit\n"},
-        {.label = "a batch file here is called", .program = "c/TOOLS.bat", .line = "tools x",
+        {.label = "a batch file here is called",
+         .program = "c/TOOLS.bat",
+         .line = "tools x",
          .autoexec = "C:\ncd \\\ncall tools x\nexit\n"},
-        {.label = "under a name DOS cannot give", .program = "c/long-directory/TOOL.COM", .line = "TOOL",
+        {.label = "under a name DOS cannot give",
+         .program = "c/long-directory/TOOL.COM",
+         .line = "TOOL",
          .autoexec = "mount D \"@T@/c/long-directory\"\nC:\ncd \\\nD:\\TOOL.COM\nexit\n"},
-        {.label = "in the current directory: as written", .program = "c/TOOL.COM", .line = "TOOL /Q",
+        {.label = "in the current directory: as written",
+         .program = "c/TOOL.COM",
+         .line = "TOOL /Q",
          .autoexec = "C:\ncd \\\nTOOL /Q\nexit\n"},
-        {.label = "named with its path: as written", .program = "c/TOOLS/TOOL.COM", .line = "C:\\TOOLS\\TOOL /Q",
+        {.label = "named with its path: as written",
+         .program = "c/TOOLS/TOOL.COM",
+         .line = "C:\\TOOLS\\TOOL /Q",
          .autoexec = "C:\ncd \\\nC:\\TOOLS\\TOOL /Q\nexit\n"},
     };
     for (const PathCase& c : cases) {

@@ -20,13 +20,20 @@ const std::string confHead =
 void fakeEmulator(const Tree& tree, const std::string& output) {
     fs::path rec = tree.t / "rec";
     fs::create_directories(rec);
-    std::string script = "#!/bin/sh\n"
-                         "cp \"$2\" '" + (rec / "conf").string() + "'\n"
-                         "echo \"$1 $3\" > '" + (rec / "args").string() + "'\n"
-                         "echo \"$(pwd)|$HOME|$SDL_VIDEODRIVER|$SDL_AUDIODRIVER\" > '" +
-                         (rec / "env").string() + "'\n"
-                         "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
-                         "echo \"$fds\" > '" + (rec / "fds").string() + "'\n" + output;
+    std::string script =
+        "#!/bin/sh\n"
+        "cp \"$2\" '" +
+        (rec / "conf").string() +
+        "'\n"
+        "echo \"$1 $3\" > '" +
+        (rec / "args").string() +
+        "'\n"
+        "echo \"$(pwd)|$HOME|$SDL_VIDEODRIVER|$SDL_AUDIODRIVER\" > '" +
+        (rec / "env").string() +
+        "'\n"
+        "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+        "echo \"$fds\" > '" +
+        (rec / "fds").string() + "'\n" + output;
     tree.t.write("bin/fakebox", script);
     fs::permissions(tree.t / "bin/fakebox", fs::perms::owner_all);
 }
@@ -40,13 +47,14 @@ TEST(Emulator, ConfigurationAndEnvironmentOfARun) {
     Tree tree;
     tree.make(DOS);
     tree.onC("DOS/MEM.EXE", std::string("MZ\x90\x00", 4));
-    fakeEmulator(tree, "printf 'FAKE MEM\\r\\n' > '" + (tree.install() / "TEMP.TXT").string() + "'\n");
+    fakeEmulator(tree,
+                 "printf 'FAKE MEM\\r\\n' > '" + (tree.install() / "TEMP.TXT").string() + "'\n");
     tree.env["VRLDIAG_DOSBOX"] = (tree.t / "bin/fakebox").string();
     Outcome o = tree.run();
     ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
-    EXPECT_EQ(e2e::readFile(tree.t / "rec/conf"),
-              confHead + "mount C \"" + tree.c().string() + "\"\nC:\ncd \\BBS\n"
-                         "C:\\DOS\\mem /d > temp.txt\nexit\n");
+    EXPECT_EQ(e2e::readFile(tree.t / "rec/conf"), confHead + "mount C \"" + tree.c().string() +
+                                                      "\"\nC:\ncd \\BBS\n"
+                                                      "C:\\DOS\\mem /d > temp.txt\nexit\n");
     std::string dir = firstLine(tree.t / "rec/env");
     dir = dir.substr(0, dir.find('|'));
     EXPECT_EQ(firstLine(tree.t / "rec/env"), dir + "|" + dir + "|dummy|dummy");
@@ -71,7 +79,8 @@ TEST(Emulator, DrivesAndCommandLineInTheAutoexec) {
     ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
     EXPECT_EQ(e2e::readFile(tree.t / "rec/conf"),
               confHead + "mount C \"" + tree.c().string() + "\"\nmount E \"" +
-                  (tree.t / "dir with space").string() + "\"\nE:\ncd \\TOOLS\nHELLO.COM 100%%\nexit\n");
+                  (tree.t / "dir with space").string() +
+                  "\"\nE:\ncd \\TOOLS\nHELLO.COM 100%%\nexit\n");
     EXPECT_EQ(o.runs.back(), "HELLO.COM 100%");
 }
 
@@ -111,7 +120,8 @@ bool onPath(const std::string& program) {
     std::string dirs = path ? path : "";
     for (std::size_t start = 0; start <= dirs.size();) {
         std::size_t colon = dirs.find(':', start);
-        std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        std::string dir =
+            dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
         if (colon == std::string::npos) break;
         start = colon + 1;
@@ -122,13 +132,14 @@ bool onPath(const std::string& program) {
 // Whether DOSBox starts at all here: a run of its own that writes one file.
 bool dosboxStarts(const e2e::TempTree& t) {
     t.mkdir("probe/home");
-    t.write("probe/home/p.conf", "[autoexec]\nmount C \"" + (t / "probe").string() +
-                                     "\"\nC:\necho ok > OK.TXT\nexit\n");
+    t.write("probe/home/p.conf",
+            "[autoexec]\nmount C \"" + (t / "probe").string() + "\"\nC:\necho ok > OK.TXT\nexit\n");
     e2e::Run r;
     r.program = "timeout";
     r.args = {"20", "dosbox", "-conf", "p.conf", "-noconsole"};
     r.cwd = t / "probe/home";
-    r.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"},
+    r.env = {{"SDL_VIDEODRIVER", "dummy"},
+             {"SDL_AUDIODRIVER", "dummy"},
              {"HOME", (t / "probe/home").string()}};
     r.timeoutSeconds = 30;
     e2e::run(r);
@@ -154,13 +165,15 @@ TEST(Emulator, RealDosboxRunsAComProgram) {
     nasm.cwd = tree.t.root;
     const e2e::Result assembled = e2e::run(nasm);
     ASSERT_EQ(assembled.exitCode, 0) << assembled.err;
-    tree.here("HELLO.TQD", "Filename: HELLO.COM > HELLO.OUT\r\nDescription: Hello\r\nNopro yes\r\n");
+    tree.here("HELLO.TQD",
+              "Filename: HELLO.COM > HELLO.OUT\r\nDescription: Hello\r\nNopro yes\r\n");
     tree.env["VRLDIAG_DOSBOX"] = "dosbox";
     Outcome o = tree.run();
     ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
     EXPECT_EQ(o.runs.back(), "HELLO.COM > HELLO.OUT");
     std::string out = e2e::readFile(tree.install() / "HELLO.OUT");
-    if (out.empty() && !dosboxStarts(tree.t)) GTEST_SKIP() << "DOSBox is installed but cannot start here";
+    if (out.empty() && !dosboxStarts(tree.t))
+        GTEST_SKIP() << "DOSBox is installed but cannot start here";
     EXPECT_EQ(out, "Hello from DOS\r\n");
 }
 
@@ -180,19 +193,24 @@ TEST(EmulatorOutput, FileWrittenUnderAnotherCaseIsTheRedirectedFile) {
     struct Case {
         const char* label;
         std::map<std::string, std::string> own = {};    // installation files before the run
-        const char* written;                             // the name the emulator writes
+        const char* written;                            // the name the emulator writes
         std::map<std::string, std::string> after = {};  // changed installation files
-        std::string report;                       // expected in the report
+        std::string report;                             // expected in the report
         std::vector<std::string> runs;
     };
     const std::vector<Case> cases = {
-        {.label = "MEM output into temp.txt", .written = "TEMP.TXT",
+        {.label = "MEM output into temp.txt",
+         .written = "TEMP.TXT",
          .report = "\r\nOutput of MEM /d\r\n----------------\r\nFAKE\r\n",
-         .runs = {"C:\\DOS\\mem /d > temp.txt", "copy /b VRLDIAG.TXT + TEMP.TXT >nul", "del temp.txt"}},
+         .runs = {"C:\\DOS\\mem /d > temp.txt", "copy /b VRLDIAG.TXT + TEMP.TXT >nul",
+                  "del temp.txt"}},
         {.label = "a tool appending to its log",
-         .own = {{"out.log", "old\r\n"}, {"TOOL.COM", "\xC3"},
-          {"TOOL.TQD", "Filename: TOOL.COM >> OUT.LOG\r\nDescription: Tool\r\nNopro yes\r\n"}},
-         .written = "OUT.LOG", .after = {{"out.log", "old\r\nFAKE\r\n"}},
+         .own = {{"out.log", "old\r\n"},
+                 {"TOOL.COM", "\xC3"},
+                 {"TOOL.TQD",
+                  "Filename: TOOL.COM >> OUT.LOG\r\nDescription: Tool\r\nNopro yes\r\n"}},
+         .written = "OUT.LOG",
+         .after = {{"out.log", "old\r\nFAKE\r\n"}},
          .report = "\r\nCould not log MEM output.\r\n",
          .runs = {"TOOL.COM >> OUT.LOG"}},
     };

@@ -29,8 +29,7 @@ struct Machine : testing::Test {
         tree.mkdir("c/inst");
     }
     void TearDown() override {
-        if (chdir(oldCwd.c_str()) != 0) {
-        }
+        if (chdir(oldCwd.c_str()) != 0) {}
     }
     // Maps C: to tree/c (plus any extra drives) and starts in rel under the tree.
     void boot(const std::string& rel = "c/inst",

@@ -22,8 +22,10 @@ TEST(CommandLine, Parsing) {
     const Case cases[] = {
         {"ver > ver.tmp", true, "ver", "", "", "ver.tmp", false},
         {"ver>ver.tmp", true, "ver", "", "", "ver.tmp", false},
-        {"copy /b VRLDIAG.TXT + QXSERV.CFG > nul", true, "copy", "/b VRLDIAG.TXT + QXSERV.CFG", "", "nul", false},
-        {"copy /b VRLDIAG.TXT + A.BAT >nul", true, "copy", "/b VRLDIAG.TXT + A.BAT", "", "nul", false},
+        {"copy /b VRLDIAG.TXT + QXSERV.CFG > nul", true, "copy", "/b VRLDIAG.TXT + QXSERV.CFG", "",
+         "nul", false},
+        {"copy /b VRLDIAG.TXT + A.BAT >nul", true, "copy", "/b VRLDIAG.TXT + A.BAT", "", "nul",
+         false},
         {"  C:\\DOS\\mem /d > temp.txt  ", true, "C:\\DOS\\mem", "/d", "", "temp.txt", false},
         {"tool a>>log.txt b", true, "tool", "a  b", "", "log.txt", true},
         {"sort < in.txt > out.txt", true, "sort", "", "in.txt", "out.txt", false},
@@ -91,7 +93,8 @@ TEST_F(Interp, CopyIntoADirectoryAndItsRefusals) {
         const char* message;
     };
     const Case cases[] = {
-        {"copy /b MISSING.TXT X.TXT > msg.txt", 1, "File not found - MISSING.TXT\r\n        0 file(s) copied\r\n"},
+        {"copy /b MISSING.TXT X.TXT > msg.txt", 1,
+         "File not found - MISSING.TXT\r\n        0 file(s) copied\r\n"},
         {"copy /b AUTOEXEC.BAT autoexec.bat > msg.txt", 1,
          "File cannot be copied onto itself\r\n        0 file(s) copied\r\n"},
         {"copy /b AUTOEXEC.BAT + AUTOEXEC.BAT > msg.txt", 0,
@@ -99,7 +102,8 @@ TEST_F(Interp, CopyIntoADirectoryAndItsRefusals) {
         {"copy /b ..\\AUTOEXEC.BAT + AUTOEXEC.BAT AUTOEXEC.BAT > msg.txt", 0,
          "Content of destination lost before copy\r\n        1 file(s) copied\r\n"},
         {"copy > msg.txt", 1, "Required parameter missing\r\n"},
-        {"copy AUTOEXEC.BAT \\NODIR\\X.BAT > msg.txt", 1, "File creation error\r\n        0 file(s) copied\r\n"},
+        {"copy AUTOEXEC.BAT \\NODIR\\X.BAT > msg.txt", 1,
+         "File creation error\r\n        0 file(s) copied\r\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.line), c.status) << c.line;
@@ -124,7 +128,8 @@ TEST_F(Interp, ReadOnlyFilesAreNeitherWrittenNorRemoved) {
         {"ver > RO.TXT", nullptr},
         {"ver >> ro.txt", nullptr},
         {"copy /b SRC.TXT RO.TXT > msg.txt", "File creation error\r\n        0 file(s) copied\r\n"},
-        {"copy /b RO.TXT + SRC.TXT > msg.txt", "File creation error\r\n        0 file(s) copied\r\n"},
+        {"copy /b RO.TXT + SRC.TXT > msg.txt",
+         "File creation error\r\n        0 file(s) copied\r\n"},
         {"del RO.TXT > msg.txt", "Access denied\r\n"},
     };
     for (const Case& c : cases) {
@@ -177,8 +182,9 @@ TEST_F(Interp, VerDelAndRedirection) {
 }
 
 TEST_F(Interp, HostScriptRunsWithArgumentsAndRedirection) {
-    tree.write("c/other/TOOL",
-               "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\"; pwd; read l && echo \"got $l\" || echo no-input\n");
+    tree.write(
+        "c/other/TOOL",
+        "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\"; pwd; read l && echo \"got $l\" || echo no-input\n");
     ASSERT_EQ(chmod((tree / "c/other/TOOL").c_str(), 0755), 0);
     EXPECT_EQ(run("C:\\OTHER\\tool one 'two  $(id)' < nul > out.txt"), 0);
     EXPECT_EQ(file("c/inst/out.txt"),
@@ -219,8 +225,9 @@ TEST_F(Interp, EveryLineIsTracedFirst) {
     run("bogus | x");
     run("copy /b A + B > nul");
     plat::traceClose();
-    EXPECT_EQ(e2e::traceLines(tree / "trace"),
-              (std::vector<std::string>{"run ver > nul", "run bogus | x", "run copy /b A + B > nul"}));
+    EXPECT_EQ(
+        e2e::traceLines(tree / "trace"),
+        (std::vector<std::string>{"run ver > nul", "run bogus | x", "run copy /b A + B > nul"}));
 }
 
 TEST_F(Interp, CopyOfSomeMegabytesIsOneLoop) {

@@ -28,23 +28,25 @@ TEST(Ports, BankAccesses) {
         uint8_t value;  // written, or expected when read
     };
     const Access steps[] = {
-        {false, 0x3FD, 0x60}, {false, 0x2ED, 0x61}, {false, 0x3ED, 0x62},  // line status
-        {false, 0x3FA, 0x01}, {false, 0x2FA, 0x01},                        // FIFOs off at start
-        {false, 0x3FB, 0x00}, {false, 0x3F8, 0x00}, {false, 0x3FF, 0x00},  // registers start at 0
-        {true, 0x3FF, 0x5A}, {false, 0x3FF, 0x5A},                         // scratch reads back
-        {true, 0x3FB, 0x83}, {false, 0x3FB, 0x83}, {false, 0x2FB, 0x00},   // banks are apart
-        {true, 0x3FD, 0x00}, {false, 0x3FD, 0x60},                         // line status stays
-        {true, 0x3FA, 0xC7}, {false, 0x3FA, 0xC1},                         // 16550A FIFOs on
-        {true, 0x2EA, 0x01}, {false, 0x2EA, 0x81},                         // 16550
-        {true, 0x2FA, 0x07}, {false, 0x2FA, 0x01},                         // 8250 has none
-        {true, 0x3EA, 0x01}, {false, 0x3EA, 0x01},                         // nor has 16450
-        {true, 0x3FA, 0x06}, {false, 0x3FA, 0x01},                         // bit 0 clear: off
-        {false, 0x3F7, 0xFF}, {false, 0x400, 0xFF}, {false, 0x0000, 0xFF}, // no UART there
-        {true, 0x3F7, 0x12}, {false, 0x3F7, 0xFF},
+        {false, 0x3FD, 0x60}, {false, 0x2ED, 0x61}, {false, 0x3ED, 0x62},   // line status
+        {false, 0x3FA, 0x01}, {false, 0x2FA, 0x01},                         // FIFOs off at start
+        {false, 0x3FB, 0x00}, {false, 0x3F8, 0x00}, {false, 0x3FF, 0x00},   // registers start at 0
+        {true, 0x3FF, 0x5A},  {false, 0x3FF, 0x5A},                         // scratch reads back
+        {true, 0x3FB, 0x83},  {false, 0x3FB, 0x83}, {false, 0x2FB, 0x00},   // banks are apart
+        {true, 0x3FD, 0x00},  {false, 0x3FD, 0x60},                         // line status stays
+        {true, 0x3FA, 0xC7},  {false, 0x3FA, 0xC1},                         // 16550A FIFOs on
+        {true, 0x2EA, 0x01},  {false, 0x2EA, 0x81},                         // 16550
+        {true, 0x2FA, 0x07},  {false, 0x2FA, 0x01},                         // 8250 has none
+        {true, 0x3EA, 0x01},  {false, 0x3EA, 0x01},                         // nor has 16450
+        {true, 0x3FA, 0x06},  {false, 0x3FA, 0x01},                         // bit 0 clear: off
+        {false, 0x3F7, 0xFF}, {false, 0x400, 0xFF}, {false, 0x0000, 0xFF},  // no UART there
+        {true, 0x3F7, 0x12},  {false, 0x3F7, 0xFF},
     };
     for (const Access& a : steps) {
-        if (a.write) plat::portOut(a.port, a.value);
-        else EXPECT_EQ(plat::portIn(a.port), a.value) << std::hex << a.port;
+        if (a.write)
+            plat::portOut(a.port, a.value);
+        else
+            EXPECT_EQ(plat::portIn(a.port), a.value) << std::hex << a.port;
     }
 }
 

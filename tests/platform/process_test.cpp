@@ -9,19 +9,20 @@
 #include <algorithm>
 #include <functional>
 
-#include "pty.h"
 #include "fixture.h"
 #include "platform/dosfs.h"
 #include "platform/interpreter.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/video.h"
+#include "pty.h"
 
 namespace {
 
 // Runs body in a child process with the given environment and standard input file;
 // returns its exit code (128 + signal when killed).
-int inChild(const std::function<void()>& body, const std::vector<std::pair<const char*, std::string>>& env,
+int inChild(const std::function<void()>& body,
+            const std::vector<std::pair<const char*, std::string>>& env,
             const std::string& stdinPath = "/dev/null", bool closeStd = false) {
     std::fflush(nullptr);
     pid_t pid = fork();
@@ -52,10 +53,26 @@ TEST(Process, ExitAndSignalsAreTraced) {
         const char* last;
     };
     const Case cases[] = {
-        {[] { plat::platformInit(); plat::platformExit(0); }, 0, "exit 0"},
-        {[] { plat::platformInit(); plat::platformExit(90); }, 90, "exit 90"},
-        {[] { plat::platformInit(); raise(SIGTERM); }, 143, "exit 143"},
-        {[] { plat::platformInit(); raise(SIGINT); }, 130, "exit 130"},
+        {[] {
+             plat::platformInit();
+             plat::platformExit(0);
+         },
+         0, "exit 0"},
+        {[] {
+             plat::platformInit();
+             plat::platformExit(90);
+         },
+         90, "exit 90"},
+        {[] {
+             plat::platformInit();
+             raise(SIGTERM);
+         },
+         143, "exit 143"},
+        {[] {
+             plat::platformInit();
+             raise(SIGINT);
+         },
+         130, "exit 130"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(inChild(c.body, {{"VRLDIAG_TRACE", trace}}), c.code);
@@ -94,7 +111,8 @@ TEST(Process, EveryEndWritesWhatTheStreamsHold) {
                 std::fputs(text.c_str(), f);
                 std::fputs("\ntail", f);
                 // Still held, so that the end is what writes it.
-                if (e2e::readFile(std::filesystem::path(dir) / "OUT.TXT").find("tail") != std::string::npos)
+                if (e2e::readFile(std::filesystem::path(dir) / "OUT.TXT").find("tail") !=
+                    std::string::npos)
                     _exit(96);
                 c.end();
             },
@@ -115,7 +133,8 @@ TEST(Process, SignalEndsTheRunningChildToo) {
             plat::platformInit();
             // The signal comes from a grandchild once the sleeper runs.
             if (fork() == 0) {
-                for (int i = 0; i < 2000 && !e2e::exists(std::filesystem::path(dir) / "pid.txt"); ++i)
+                for (int i = 0; i < 2000 && !e2e::exists(std::filesystem::path(dir) / "pid.txt");
+                     ++i)
                     usleep(5000);
                 kill(getppid(), SIGTERM);
                 _exit(0);
@@ -132,7 +151,8 @@ TEST(Process, SignalEndsTheRunningChildToo) {
     for (int i = 0; i < 400 && !gone; ++i) {
         std::string stat = e2e::readFile("/proc/" + std::to_string(sleeper) + "/stat");
         std::size_t paren = stat.rfind(')');
-        gone = kill(sleeper, 0) != 0 || (paren != std::string::npos && stat.compare(paren, 3, ") Z") == 0);
+        gone = kill(sleeper, 0) != 0 ||
+               (paren != std::string::npos && stat.compare(paren, 3, ") Z") == 0);
         if (!gone) usleep(5000);
     }
     EXPECT_TRUE(gone);
@@ -160,7 +180,8 @@ TEST(Process, ASignalDuringTheExitChangesNothing) {
     ASSERT_GE(fd, 0);
     std::string image;
     char buf[4096];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) image.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+        image.append(buf, static_cast<std::size_t>(n));
     close(fd);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -295,7 +316,7 @@ TEST(Process, TerminalKeysAndModes) {
         struct termios t;
         tcgetattr(0, &t);
         if (t.c_lflag & (ICANON | ECHO)) _exit(11);
-        if (!(t.c_lflag & ISIG)) _exit(12);  // Ctrl-C still interrupts
+        if (!(t.c_lflag & ISIG)) _exit(12);               // Ctrl-C still interrupts
         if (t.c_cc[VQUIT] != _POSIX_VDISABLE) _exit(20);  // the quit key cannot end it raw
         if (write(sync[1], "R", 1) != 1) _exit(13);
         if (plat::readKeyCode() != 0x2D00) _exit(14);  // ESC x together: Alt-X

@@ -21,10 +21,10 @@ TEST(Cp437, Utf8Table) {
         const char* utf8;
     };
     const std::vector<Glyph> glyphs = {
-        {0x00, " "},         {0x01, "\u263A"}, {0x10, "\u25BA"}, {0x1B, "\u2190"},
-        {0x41, "A"},         {0x7F, "\u2302"}, {0x80, "\u00C7"}, {0x9E, "\u20A7"},
-        {0xB0, "\u2591"},    {0xC9, "\u2554"}, {0xDB, "\u2588"}, {0xDC, "\u2584"},
-        {0xDF, "\u2580"},    {0xE1, "\u00DF"}, {0xFE, "\u25A0"}, {0xFF, "\u00A0"},
+        {0x00, " "},      {0x01, "\u263A"}, {0x10, "\u25BA"}, {0x1B, "\u2190"},
+        {0x41, "A"},      {0x7F, "\u2302"}, {0x80, "\u00C7"}, {0x9E, "\u20A7"},
+        {0xB0, "\u2591"}, {0xC9, "\u2554"}, {0xDB, "\u2588"}, {0xDC, "\u2584"},
+        {0xDF, "\u2580"}, {0xE1, "\u00DF"}, {0xFE, "\u25A0"}, {0xFF, "\u00A0"},
     };
     for (const Glyph& g : glyphs) EXPECT_STREQ(plat::cp437ToUtf8(g.code), g.utf8) << int(g.code);
     // Every code has a glyph, and no two codes above the blank share one.
@@ -73,10 +73,12 @@ public:
         plat::screenProbeTerminal();
         close(saved);
         static const std::string marker = "<<end of refresh>>";
-        if (write(slave_, marker.data(), marker.size()) != static_cast<ssize_t>(marker.size())) return "?";
+        if (write(slave_, marker.data(), marker.size()) != static_cast<ssize_t>(marker.size()))
+            return "?";
         std::string got;
         char buf[4096];
-        while (got.size() < marker.size() || got.compare(got.size() - marker.size(), marker.size(), marker) != 0) {
+        while (got.size() < marker.size() ||
+               got.compare(got.size() - marker.size(), marker.size(), marker) != 0) {
             ssize_t n = read(master_, buf, sizeof buf);
             if (n <= 0) return "?";
             got.append(buf, static_cast<std::size_t>(n));
@@ -88,7 +90,9 @@ private:
     int master_ = -1, slave_ = -1;
 };
 
-bool has(const std::string& out, const std::string& what) { return out.find(what) != std::string::npos; }
+bool has(const std::string& out, const std::string& what) {
+    return out.find(what) != std::string::npos;
+}
 
 TEST_F(ConsoleTest, RendererDrawsCellsColoursAndCursor) {
     setenv("TERM", "xterm", 1);
@@ -105,8 +109,8 @@ TEST_F(ConsoleTest, RendererDrawsCellsColoursAndCursor) {
     EXPECT_TRUE(has(out, "\x1b[0;97;44m\u2554")) << out.substr(0, 80);
     EXPECT_TRUE(has(out, "\x1b[0;93;40;5mx"));
     EXPECT_TRUE(has(out, "z"));
-    EXPECT_TRUE(has(out, "\x1b[?25l"));    // hidden cursor
-    EXPECT_TRUE(has(out, "\x1b[4;6H"));    // row 3, column 5
+    EXPECT_TRUE(has(out, "\x1b[?25l"));     // hidden cursor
+    EXPECT_TRUE(has(out, "\x1b[4;6H"));     // row 3, column 5
     EXPECT_FALSE(has(out, "\x1b[?1049h"));  // no alternate screen
 
     // Only what changed is sent again; the cursor shape maps to underline or block.

@@ -72,7 +72,10 @@ TEST(Settings, BadValuesNameTheirVariable) {
 
 TEST(Settings, PortBanks) {
     Settings s;
-    ASSERT_EQ(parse({{"VRLDIAG_IOPORTS", "3F8=16550A,0x2f8=8250, 2E8=16550a:rx,300=16450:ERR,3e0=16550"}}, s), "");
+    ASSERT_EQ(
+        parse({{"VRLDIAG_IOPORTS", "3F8=16550A,0x2f8=8250, 2E8=16550a:rx,300=16450:ERR,3e0=16550"}},
+              s),
+        "");
     ASSERT_EQ(s.ports, plat::PortMode::Banks);
     ASSERT_EQ(s.banks.size(), 5u);
     struct Want {
@@ -127,7 +130,8 @@ TEST(Settings, DrivesAndPaths) {
     EXPECT_EQ(s.speaker, plat::SpeakerMode::Wav);
     EXPECT_EQ(s.wavPath, start + "/out.wav");
     EXPECT_TRUE(s.dosboxOff);
-    ASSERT_EQ(parse({{"VRLDIAG_DOSBOX", "/opt/emu/dosbox"}, {"VRLDIAG_SPEAKER", "Off"}}, s, start), "");
+    ASSERT_EQ(parse({{"VRLDIAG_DOSBOX", "/opt/emu/dosbox"}, {"VRLDIAG_SPEAKER", "Off"}}, s, start),
+              "");
     EXPECT_EQ(s.dosbox, "/opt/emu/dosbox");
     EXPECT_EQ(s.speaker, plat::SpeakerMode::Off);
 }
@@ -175,7 +179,8 @@ TEST(Settings, HardwarePortsWithoutAccessExitWithCodeTwo) {
     r.env = {{"VRLDIAG_IOPORTS", "hardware"}};
     e2e::Result res = e2e::run(r);
     EXPECT_EQ(res.exitCode, 2);
-    EXPECT_NE(res.err.find("vrldiag: VRLDIAG_IOPORTS=hardware: no port access (needs ioperm or /dev/port)"),
+    EXPECT_NE(res.err.find(
+                  "vrldiag: VRLDIAG_IOPORTS=hardware: no port access (needs ioperm or /dev/port)"),
               std::string::npos)
         << res.err;
     EXPECT_FALSE(e2e::exists(t / "VRLDIAG.TXT"));

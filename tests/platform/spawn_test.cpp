@@ -38,8 +38,7 @@ Report run(plat::ChildStart start, const std::string& outPath) {
     Report r;
     if (started.pid < 0) return r;
     int status = 0;
-    while (waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {}
     plat::setRunningChild(0);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::ifstream in(outPath);
@@ -87,8 +86,9 @@ TEST(StartChild, OwnGroupDirectoryAndEnvironment) {
 TEST(StartChild, SignalMaskAsItWasAndDefaults) {
     e2e::TempTree tree;
     OddSignals odd;
-    Report r = run({.program = "/bin/grep", .argv = {"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"}},
-                   (tree.root / "out").string());
+    Report r =
+        run({.program = "/bin/grep", .argv = {"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"}},
+            (tree.root / "out").string());
     ASSERT_EQ(r.lines.size(), 2u);
     EXPECT_TRUE(maskHas(r.lines[0], SIGUSR1)) << r.lines[0];
     EXPECT_FALSE(maskHas(r.lines[0], SIGTERM)) << r.lines[0];  // held only while starting
@@ -113,7 +113,8 @@ TEST(StartChild, FailuresAreReportedNotRun) {
         plat::ChildStart start;
         int error;
     } cases[] = {
-        {.name = "missing program", .start = {.program = "/nonexistent/prog", .argv = {"prog"}},
+        {.name = "missing program",
+         .start = {.program = "/nonexistent/prog", .argv = {"prog"}},
          .error = ENOENT},
         {.name = "missing directory",
          .start = {.program = "/bin/true", .argv = {"true"}, .workDir = "/nonexistent/dir"},

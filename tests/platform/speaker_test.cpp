@@ -32,7 +32,8 @@ uint32_t le32(const std::string& s, std::size_t at) {
 }
 
 int16_t sample(const std::string& s, std::size_t i) {
-    return static_cast<int16_t>(uint16_t(uint8_t(s[44 + 2 * i])) | uint16_t(uint8_t(s[45 + 2 * i])) << 8);
+    return static_cast<int16_t>(uint16_t(uint8_t(s[44 + 2 * i])) | uint16_t(uint8_t(s[45 + 2 * i]))
+                                                                       << 8);
 }
 
 TEST(Speaker, WavFileAndTrace) {
@@ -49,7 +50,8 @@ TEST(Speaker, WavFileAndTrace) {
     EXPECT_EQ(le32(wav, 40), 2 * samples);
     // A square wave: 1000 Hz gives 200 sign changes in 100 ms, silence none.
     int changes = 0;
-    for (std::size_t i = 1; i < 4410; ++i) changes += (sample(wav, i) > 0) != (sample(wav, i - 1) > 0);
+    for (std::size_t i = 1; i < 4410; ++i)
+        changes += (sample(wav, i) > 0) != (sample(wav, i - 1) > 0);
     EXPECT_NEAR(changes, 200, 2);
     for (std::size_t i = 4410 + 2630; i < samples; ++i) ASSERT_EQ(sample(wav, i), 0);
     EXPECT_EQ(e2e::readFile(tree / "trace.txt"), "tone 1000 100\nbell 1193\n");

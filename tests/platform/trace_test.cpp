@@ -17,7 +17,8 @@ TEST(Trace, APathThatCannotBeWrittenIsReported) {
     r.env = {{"VRLDIAG_TRACE", path}};
     e2e::Result res = e2e::run(r);
     EXPECT_EQ(res.exitCode, 90);  // no main option file
-    EXPECT_NE(res.err.find("vrldiag: VRLDIAG_TRACE: cannot write " + path + ": "), std::string::npos)
+    EXPECT_NE(res.err.find("vrldiag: VRLDIAG_TRACE: cannot write " + path + ": "),
+              std::string::npos)
         << res.err;
     EXPECT_TRUE(e2e::exists(t / "VRLCAT.OUT"));
 }

@@ -1,8 +1,8 @@
 // Keys piped into the program by a writer that starts writing only after the program has
 // started, as a script feeding a child's standard input does.
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,19 +54,19 @@ TEST(TypeAhead, FirstKeyTestSeesKeysWrittenJustAfterStart) {
 TEST(TypeAhead, ASilentPipeIsWaitedForOnlyOnce) {
     // The writer stays silent for 0.6 s: the first test gives up well before that,
     // and the later ones do not wait at all.
-    EXPECT_EQ(withLatePipe("", milliseconds(600),
-                           [] {
-                               plat::keyboardInit();
-                               auto start = std::chrono::steady_clock::now();
-                               bool any = plat::keyWaiting();
-                               auto first = std::chrono::steady_clock::now() - start;
-                               for (int i = 0; i < 20; ++i) any = any || plat::keyWaiting();
-                               auto all = std::chrono::steady_clock::now() - start;
-                               _exit(!any && first < milliseconds(450) && all - first < milliseconds(100)
-                                         ? 0
-                                         : 1);
-                           }),
-              0);
+    EXPECT_EQ(
+        withLatePipe(
+            "", milliseconds(600),
+            [] {
+                plat::keyboardInit();
+                auto start = std::chrono::steady_clock::now();
+                bool any = plat::keyWaiting();
+                auto first = std::chrono::steady_clock::now() - start;
+                for (int i = 0; i < 20; ++i) any = any || plat::keyWaiting();
+                auto all = std::chrono::steady_clock::now() - start;
+                _exit(!any && first < milliseconds(450) && all - first < milliseconds(100) ? 0 : 1);
+            }),
+        0);
 }
 
 // The whole program: keys written by the parent a moment after it started still decide
@@ -77,8 +77,8 @@ TEST(TypeAhead, EscPipedAfterStartEndsTheRun) {
         bool terminated;
     } const cases[] = {
         {"\x1b", true},
-        {"\x1bx", true},      // from a pipe, ESC before a letter is Esc
-        {"\x1b[A", false},    // Up is no Esc
+        {"\x1bx", true},    // from a pipe, ESC before a letter is Esc
+        {"\x1b[A", false},  // Up is no Esc
     };
     for (const Case& c : cases) {
         e2e::TempTree t;

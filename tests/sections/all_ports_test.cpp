@@ -43,7 +43,8 @@ TEST(AllPorts, EveryEntryOfBothListsInOrder) {
     plat::Settings& s = plat::mutableSettings();
     s.ports = plat::PortMode::Banks;
     s.banks.clear();
-    for (unsigned p : distinct) s.banks.push_back({static_cast<uint16_t>(p), plat::UartModel::U16550A, 0x60});
+    for (unsigned p : distinct)
+        s.banks.push_back({static_cast<uint16_t>(p), plat::UartModel::U16550A, 0x60});
     plat::portsInit();
 
     std::string want = "\n\nPorts on system\n----------------\n";
@@ -69,7 +70,8 @@ TEST(AllPorts, EveryEntryOfBothListsInOrder) {
     // The NT server touches no port and says why.
     Report report(std::tmpfile());
     writeAllPorts(report, Installation{.kind = InstallationKind::NtServer});
-    EXPECT_EQ(e2e::readStream(report.stream()), "\n\nPorts on system\n----------------\n\nNot applicable on an NT system.\n\n");
+    EXPECT_EQ(e2e::readStream(report.stream()),
+              "\n\nPorts on system\n----------------\n\nNot applicable on an NT system.\n\n");
     s.banks.clear();
     s.ports = plat::PortMode::None;
     plat::portsInit();

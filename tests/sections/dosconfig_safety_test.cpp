@@ -25,12 +25,13 @@ TEST(DataSafety, InstallationAtTheDriveRootAppendsInPlace) {
                        "\n\nCONFIG.SYS\n----------\n\nFILES=30\n"
                        "\n\nNET.CFG (C:\\)\n-------------\n\nroot net\n"
                        "\n\nNET.CFG (C:\\NET)\n----------------\n\nnet dir\n"));
-    EXPECT_EQ(laterRuns(o),
-              (std::vector<std::string>{
-                  "C:\\DOS\\mem /d > temp.txt", "copy /b VRLDIAG.TXT + TEMP.TXT >nul", "del temp.txt",
-                  "copy /b VRLDIAG.TXT + AUTOEXEC.BAT >nul", "copy /b VRLDIAG.TXT + CONFIG.SYS >nul",
-                  "copy /b VRLDIAG.TXT + NET.CFG >nul", "copy /b C:\\NET\\NET.CFG VRLTMP01.CFG >nul",
-                  "copy /b VRLDIAG.TXT + VRLTMP01.CFG >nul", "del VRLTMP01.CFG >nul"}));
+    EXPECT_EQ(
+        laterRuns(o),
+        (std::vector<std::string>{
+            "C:\\DOS\\mem /d > temp.txt", "copy /b VRLDIAG.TXT + TEMP.TXT >nul", "del temp.txt",
+            "copy /b VRLDIAG.TXT + AUTOEXEC.BAT >nul", "copy /b VRLDIAG.TXT + CONFIG.SYS >nul",
+            "copy /b VRLDIAG.TXT + NET.CFG >nul", "copy /b C:\\NET\\NET.CFG VRLTMP01.CFG >nul",
+            "copy /b VRLDIAG.TXT + VRLTMP01.CFG >nul", "del VRLTMP01.CFG >nul"}));
 }
 
 // The installation has files of the temporary names already: the copies go to free
@@ -56,15 +57,15 @@ TEST(DataSafety, InstallationHoldingFilesOfTheCopiesNames) {
                   crlf("\n\nAUTOEXEC.BAT\n------------\n\nboot autoexec\n"
                        "\n\nCONFIG.SYS\n----------\n\nboot config\n"
                        "\n\nNET.CFG (C:\\NWCLIENT)\n---------------------\n\nclient\n"));
-    EXPECT_EQ(laterRuns(o),
-              (std::vector<std::string>{
-                  "C:\\DOS\\mem /d > VRLTMP02.TXT", "copy /b VRLDIAG.TXT + VRLTMP02.TXT >nul",
-                  "del VRLTMP02.TXT", "copy /b C:\\AUTOEXEC.BAT VRLTMP02.BAT >nul",
-                  "copy /b VRLDIAG.TXT + VRLTMP02.BAT >nul", "del VRLTMP02.BAT >nul",
-                  "copy /b C:\\CONFIG.SYS VRLTMP01.SYS >nul",
-                  "copy /b VRLDIAG.TXT + VRLTMP01.SYS >nul", "del VRLTMP01.SYS >nul",
-                  "copy /b C:\\NWCLIENT\\NET.CFG VRLTMP01.CFG >nul",
-                  "copy /b VRLDIAG.TXT + VRLTMP01.CFG >nul", "del VRLTMP01.CFG >nul"}));
+    EXPECT_EQ(
+        laterRuns(o),
+        (std::vector<std::string>{
+            "C:\\DOS\\mem /d > VRLTMP02.TXT", "copy /b VRLDIAG.TXT + VRLTMP02.TXT >nul",
+            "del VRLTMP02.TXT", "copy /b C:\\AUTOEXEC.BAT VRLTMP02.BAT >nul",
+            "copy /b VRLDIAG.TXT + VRLTMP02.BAT >nul", "del VRLTMP02.BAT >nul",
+            "copy /b C:\\CONFIG.SYS VRLTMP01.SYS >nul", "copy /b VRLDIAG.TXT + VRLTMP01.SYS >nul",
+            "del VRLTMP01.SYS >nul", "copy /b C:\\NWCLIENT\\NET.CFG VRLTMP01.CFG >nul",
+            "copy /b VRLDIAG.TXT + VRLTMP01.CFG >nul", "del VRLTMP01.CFG >nul"}));
 }
 
 // The installation is one of the network directories: its NET.CFG is appended in place;
@@ -83,12 +84,13 @@ TEST(DataSafety, InstallationInANetworkDirectory) {
                    "\n\nNET.CFG (C:\\)\n-------------\n\nroot\n"
                    "\n\nNET.CFG (C:\\NWCLIENT)\n---------------------\n\nclient\n"
                    "\n\nNET.CFG (C:\\LAN)\n----------------\n\nlan\n"));
-    EXPECT_EQ(laterRuns(o),
-              (std::vector<std::string>{
-                  "copy /b C:\\NET.CFG VRLTMP01.CFG >nul", "copy /b VRLDIAG.TXT + VRLTMP01.CFG >nul",
-                  "del VRLTMP01.CFG >nul", "copy /b VRLDIAG.TXT + NET.CFG >nul",
-                  "copy /b C:\\LAN\\NET.CFG VRLTMP01.CFG >nul",
-                  "copy /b VRLDIAG.TXT + VRLTMP01.CFG >nul", "del VRLTMP01.CFG >nul"}));
+    EXPECT_EQ(
+        laterRuns(o),
+        (std::vector<std::string>{
+            "copy /b C:\\NET.CFG VRLTMP01.CFG >nul", "copy /b VRLDIAG.TXT + VRLTMP01.CFG >nul",
+            "del VRLTMP01.CFG >nul", "copy /b VRLDIAG.TXT + NET.CFG >nul",
+            "copy /b C:\\LAN\\NET.CFG VRLTMP01.CFG >nul", "copy /b VRLDIAG.TXT + VRLTMP01.CFG >nul",
+            "del VRLTMP01.CFG >nul"}));
 }
 
 // A hidden file of the name counts as taken although the file services do not show it.

@@ -20,41 +20,57 @@ TEST(DosConfiguration, BatchFilesConfigurationAndLogsByKind) {
     const std::vector<BatchCase> cases = {
         {.label = "NT server: its names only, one dash per character",
          .kind = NT,
-         .files = {{"QXSEVT2.BAT", "evt2\r\n"}, {"QXSDN.BAT", "down\r\n"}, {"BBSUP.BAT", "legacy\r\n"}},
+         .files = {{"QXSEVT2.BAT", "evt2\r\n"},
+                   {"QXSDN.BAT", "down\r\n"},
+                   {"BBSUP.BAT", "legacy\r\n"}},
          .expected = "\n\nQXSEVT2.BAT\n-----------\nevt2\n\n\nQXSDN.BAT\n---------\ndown\n",
-         .runs = {"copy /b VRLDIAG.TXT + QXSEVT2.BAT >nul", "copy /b VRLDIAG.TXT + QXSDN.BAT >nul"}},
+         .runs = {"copy /b VRLDIAG.TXT + QXSEVT2.BAT >nul",
+                  "copy /b VRLDIAG.TXT + QXSDN.BAT >nul"}},
         {.label = "legacy host: BBS names and ZRVBBS.CFG with ten dashes",
          .kind = LEGACY,
-         .files = {{"BBSCLEAN.BAT", "c\r\n"}, {"BBSDN.BAT", "d\r\n"}, {"QXSUP.BAT", "x\r\n"},
-          {"ZRVBBS.CFG", "cfg\r\n"}},
+         .files = {{"BBSCLEAN.BAT", "c\r\n"},
+                   {"BBSDN.BAT", "d\r\n"},
+                   {"QXSUP.BAT", "x\r\n"},
+                   {"ZRVBBS.CFG", "cfg\r\n"}},
          .expected = "\n\nBBSCLEAN.BAT\n------------\nc\n\n\nBBSDN.BAT\n---------\nd\n"
-         "\n\nZRVBBS.CFG\n----------\ncfg\n",
+                     "\n\nZRVBBS.CFG\n----------\ncfg\n",
          .runs = {"copy /b VRLDIAG.TXT + BBSCLEAN.BAT >nul", "copy /b VRLDIAG.TXT + BBSDN.BAT >nul",
-          "copy /b VRLDIAG.TXT + ZRVBBS.CFG > nul"}},
+                  "copy /b VRLDIAG.TXT + ZRVBBS.CFG > nul"}},
         {.label = "DOS server: every list name in order, QXSERV.CFG",
          .kind = DOS,
-         .files = {{"QXSDN.BAT", "7\r\n"}, {"QXSUP.BAT", "6\r\n"}, {"QXSEVT4.BAT", "5\r\n"},
-          {"QXSEVT3.BAT", "4\r\n"}, {"QXSEVT1.BAT", "2\r\n"}, {"QXSCLEAN.BAT", "1\r\n"},
-          {"QXSERV.CFG", "server\r\n"}, {"ZRVBBS.CFG", "not this\r\n"}},
+         .files = {{"QXSDN.BAT", "7\r\n"},
+                   {"QXSUP.BAT", "6\r\n"},
+                   {"QXSEVT4.BAT", "5\r\n"},
+                   {"QXSEVT3.BAT", "4\r\n"},
+                   {"QXSEVT1.BAT", "2\r\n"},
+                   {"QXSCLEAN.BAT", "1\r\n"},
+                   {"QXSERV.CFG", "server\r\n"},
+                   {"ZRVBBS.CFG", "not this\r\n"}},
          .expected = "\n\nQXSCLEAN.BAT\n------------\n1\n\n\nQXSEVT1.BAT\n-----------\n2\n"
-         "\n\nQXSEVT3.BAT\n-----------\n4\n\n\nQXSEVT4.BAT\n-----------\n5\n"
-         "\n\nQXSUP.BAT\n---------\n6\n\n\nQXSDN.BAT\n---------\n7\n"
-         "\n\nQXSERV.CFG\n----------\nserver\n",
-         .runs = {"copy /b VRLDIAG.TXT + QXSCLEAN.BAT >nul", "copy /b VRLDIAG.TXT + QXSEVT1.BAT >nul",
-          "copy /b VRLDIAG.TXT + QXSEVT3.BAT >nul", "copy /b VRLDIAG.TXT + QXSEVT4.BAT >nul",
-          "copy /b VRLDIAG.TXT + QXSUP.BAT >nul", "copy /b VRLDIAG.TXT + QXSDN.BAT >nul",
-          "copy /b VRLDIAG.TXT + QXSERV.CFG > nul"}},
+                     "\n\nQXSEVT3.BAT\n-----------\n4\n\n\nQXSEVT4.BAT\n-----------\n5\n"
+                     "\n\nQXSUP.BAT\n---------\n6\n\n\nQXSDN.BAT\n---------\n7\n"
+                     "\n\nQXSERV.CFG\n----------\nserver\n",
+         .runs = {"copy /b VRLDIAG.TXT + QXSCLEAN.BAT >nul",
+                  "copy /b VRLDIAG.TXT + QXSEVT1.BAT >nul",
+                  "copy /b VRLDIAG.TXT + QXSEVT3.BAT >nul",
+                  "copy /b VRLDIAG.TXT + QXSEVT4.BAT >nul", "copy /b VRLDIAG.TXT + QXSUP.BAT >nul",
+                  "copy /b VRLDIAG.TXT + QXSDN.BAT >nul",
+                  "copy /b VRLDIAG.TXT + QXSERV.CFG > nul"}},
         {.label = "QXSERVER.OUT present: MODULE.LOG left out",
          .kind = DOS,
-         .files = {{"MODULE.LOG", "modules\r\n"}, {"QXSERVER.OUT", "server out\r\n"},
-          {"STATE.LOG", "state\r\n"}},
-         .expected = "\n\nQXSERVER.OUT\n------------\n\nserver out\n\n\nSTATE.LOG\n---------\n\nstate\n",
-         .runs = {"copy /b VRLDIAG.TXT + QXSERVER.OUT > nul", "copy /b VRLDIAG.TXT + STATE.LOG > nul"}},
+         .files = {{"MODULE.LOG", "modules\r\n"},
+                   {"QXSERVER.OUT", "server out\r\n"},
+                   {"STATE.LOG", "state\r\n"}},
+         .expected =
+             "\n\nQXSERVER.OUT\n------------\n\nserver out\n\n\nSTATE.LOG\n---------\n\nstate\n",
+         .runs = {"copy /b VRLDIAG.TXT + QXSERVER.OUT > nul",
+                  "copy /b VRLDIAG.TXT + STATE.LOG > nul"}},
         {.label = "no QXSERVER.OUT: MODULE.LOG appended",
          .kind = LEGACY,
          .files = {{"module.log", "modules\r\n"}, {"STATE.LOG", "state\r\n"}},
          .expected = "\n\nMODULE.LOG\n----------\n\nmodules\n\n\nSTATE.LOG\n---------\n\nstate\n",
-         .runs = {"copy /b VRLDIAG.TXT + MODULE.LOG > nul", "copy /b VRLDIAG.TXT + STATE.LOG > nul"}},
+         .runs = {"copy /b VRLDIAG.TXT + MODULE.LOG > nul",
+                  "copy /b VRLDIAG.TXT + STATE.LOG > nul"}},
     };
     for (const BatchCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -76,28 +92,38 @@ TEST(DosConfiguration, AppendedBytesAreRaw) {
     tree.here("QXSUP.BAT", raw);
     tree.onC("AUTOEXEC.BAT", raw);
     Outcome o = tree.run();
-    EXPECT_EQ(afterDuplicates(o.report),
-              crlf("\n\nQXSUP.BAT\n---------\n") + raw + crlf("\nCould not log MEM output.\n") +
-                  crlf("\n\nAUTOEXEC.BAT\n------------\n\n") + raw);
+    EXPECT_EQ(afterDuplicates(o.report), crlf("\n\nQXSUP.BAT\n---------\n") + raw +
+                                             crlf("\nCould not log MEM output.\n") +
+                                             crlf("\n\nAUTOEXEC.BAT\n------------\n\n") + raw);
 }
 
 struct MemCase {
     const char* label;
-    std::vector<std::string> dirs;      // MEM directories that exist
-    std::vector<std::string> withMem;   // those of them holding MEM.EXE
-    std::string winner;                 // "" when no MEM command may run
+    std::vector<std::string> dirs;     // MEM directories that exist
+    std::vector<std::string> withMem;  // those of them holding MEM.EXE
+    std::string winner;                // "" when no MEM command may run
 };
 
 TEST(DosConfiguration, MemOutputFromTheLastExistingDirectory) {
     const std::vector<MemCase> cases = {
         {.label = "none of the directories", .dirs = {}, .withMem = {}, .winner = ""},
         {.label = "DOS only", .dirs = {"DOS"}, .withMem = {"DOS"}, .winner = "DOS"},
-        {.label = "DOS and WINDOWS\\COMMAND both with MEM", .dirs = {"DOS", "WINDOWS/COMMAND"},
-         .withMem = {"DOS", "WINDOWS/COMMAND"}, .winner = "WINDOWS/COMMAND"},
-        {.label = "no MEM.EXE in the winner", .dirs = {"DOS", "WINDOWS/COMMAND"}, .withMem = {"DOS"}, .winner = ""},
-        {.label = "WINNT35 and WINNT", .dirs = {"WINNT35/SYSTEM32", "WINNT/SYSTEM32"},
-         .withMem = {"WINNT35/SYSTEM32", "WINNT/SYSTEM32"}, .winner = "WINNT/SYSTEM32"},
-        {.label = "lower-case host directory", .dirs = {"dos"}, .withMem = {"dos"}, .winner = "dos"},
+        {.label = "DOS and WINDOWS\\COMMAND both with MEM",
+         .dirs = {"DOS", "WINDOWS/COMMAND"},
+         .withMem = {"DOS", "WINDOWS/COMMAND"},
+         .winner = "WINDOWS/COMMAND"},
+        {.label = "no MEM.EXE in the winner",
+         .dirs = {"DOS", "WINDOWS/COMMAND"},
+         .withMem = {"DOS"},
+         .winner = ""},
+        {.label = "WINNT35 and WINNT",
+         .dirs = {"WINNT35/SYSTEM32", "WINNT/SYSTEM32"},
+         .withMem = {"WINNT35/SYSTEM32", "WINNT/SYSTEM32"},
+         .winner = "WINNT/SYSTEM32"},
+        {.label = "lower-case host directory",
+         .dirs = {"dos"},
+         .withMem = {"dos"},
+         .winner = "dos"},
     };
     for (const MemCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -114,9 +140,8 @@ TEST(DosConfiguration, MemOutputFromTheLastExistingDirectory) {
         } else {
             std::string dos = "C:\\" + c.winner;
             for (char& ch : dos) ch = ch == '/' ? '\\' : static_cast<char>(std::toupper(ch));
-            EXPECT_EQ(afterDuplicates(o.report),
-                      crlf("\nOutput of MEM /d\n----------------\n") + "MEM of " + c.winner +
-                          " /d\n");
+            EXPECT_EQ(afterDuplicates(o.report), crlf("\nOutput of MEM /d\n----------------\n") +
+                                                     "MEM of " + c.winner + " /d\n");
             EXPECT_EQ(runs, (std::vector<std::string>{dos + "\\mem /d > temp.txt",
                                                       "copy /b VRLDIAG.TXT + TEMP.TXT >nul",
                                                       "del temp.txt"}));
@@ -149,13 +174,15 @@ TEST(DosConfiguration, StartupFilesAndNetConfigsWithTheirDashes) {
                    "\n\nNET.CFG (C:\\NWCLIENT)\n---------------------\n\nclient\n"
                    "\n\nNET.CFG (C:\\NET)\n----------------\n\nnet\n"
                    "\n\nNET.CFG (C:\\NOVELL)\n-------------------\n\nnovell\n"));
-    std::vector<std::string> expected = {
-        "copy /b AUTOEXEC.BAT C:\\BBS >nul", "copy /b VRLDIAG.TXT + AUTOEXEC.BAT >nul",
-        "del AUTOEXEC.BAT >nul",             "copy /b CONFIG.SYS C:\\BBS >nul",
-        "copy /b VRLDIAG.TXT + CONFIG.SYS >nul", "del CONFIG.SYS >nul"};
+    std::vector<std::string> expected = {"copy /b AUTOEXEC.BAT C:\\BBS >nul",
+                                         "copy /b VRLDIAG.TXT + AUTOEXEC.BAT >nul",
+                                         "del AUTOEXEC.BAT >nul",
+                                         "copy /b CONFIG.SYS C:\\BBS >nul",
+                                         "copy /b VRLDIAG.TXT + CONFIG.SYS >nul",
+                                         "del CONFIG.SYS >nul"};
     for (int i = 0; i < 4; ++i)
-        for (const char* cmd : {"copy /b NET.CFG C:\\BBS >nul", "copy /b VRLDIAG.TXT + NET.CFG >nul",
-                                "del NET.CFG >nul"})
+        for (const char* cmd : {"copy /b NET.CFG C:\\BBS >nul",
+                                "copy /b VRLDIAG.TXT + NET.CFG >nul", "del NET.CFG >nul"})
             expected.push_back(cmd);
     expected.push_back("WHERE.EXE");
     EXPECT_EQ(laterRuns(o), expected);
@@ -173,9 +200,9 @@ TEST(DosConfiguration, InstallationOnAnotherDriveTakesTheBootFilesFromC) {
     tree.memProgram("DOS");
     Outcome o = tree.run();
     ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
-    EXPECT_EQ(afterDuplicates(o.report),
-              crlf("\nOutput of MEM /d\n----------------\n") + "MEM of DOS /d\n" +
-                  crlf("\n\nCONFIG.SYS\n----------\n\nFILES=40\n"));
+    EXPECT_EQ(afterDuplicates(o.report), crlf("\nOutput of MEM /d\n----------------\n") +
+                                             "MEM of DOS /d\n" +
+                                             crlf("\n\nCONFIG.SYS\n----------\n\nFILES=40\n"));
     EXPECT_EQ(laterRuns(o), (std::vector<std::string>{
                                 "C:\\DOS\\mem /d > temp.txt", "copy /b VRLDIAG.TXT + TEMP.TXT >nul",
                                 "del temp.txt", "copy /b CONFIG.SYS D:\\BBS >nul",
@@ -220,7 +247,8 @@ TEST(DosConfiguration, BootDriveFromADrive) {
         EXPECT_EQ(afterDuplicates(o.report),
                   crlf("\nCould not log MEM output.\n\n\nCONFIG.SYS\n----------\n\n"
                        "the installation's own\n"));
-        EXPECT_EQ(laterRuns(o), (std::vector<std::string>{"copy /b VRLDIAG.TXT + CONFIG.SYS >nul"}));
+        EXPECT_EQ(laterRuns(o),
+                  (std::vector<std::string>{"copy /b VRLDIAG.TXT + CONFIG.SYS >nul"}));
     }
 }
 
@@ -270,13 +298,13 @@ TEST(DosConfiguration, FilesAsTheFileServicesSeeThem) {
                   "mem /d\n" +  // the program's own bytes
                   crlf("\n\nCONFIG.SYS\n----------\n\nFILES=40\n"
                        "\n\nNET.CFG (C:\\NWCLIENT)\n---------------------\n\nnw\n"));
-    EXPECT_EQ(laterRuns(o), (std::vector<std::string>{
-                                "copy /b VRLDIAG.TXT + QXSDN.BAT >nul", "C:\\DOS\\mem /d > temp.txt",
-                                "copy /b VRLDIAG.TXT + TEMP.TXT >nul", "del temp.txt",
-                                "copy /b CONFIG.SYS C:\\BBS >nul",
-                                "copy /b VRLDIAG.TXT + CONFIG.SYS >nul", "del CONFIG.SYS >nul",
-                                "copy /b NET.CFG C:\\BBS >nul", "copy /b VRLDIAG.TXT + NET.CFG >nul",
-                                "del NET.CFG >nul"}));
+    EXPECT_EQ(laterRuns(o),
+              (std::vector<std::string>{
+                  "copy /b VRLDIAG.TXT + QXSDN.BAT >nul", "C:\\DOS\\mem /d > temp.txt",
+                  "copy /b VRLDIAG.TXT + TEMP.TXT >nul", "del temp.txt",
+                  "copy /b CONFIG.SYS C:\\BBS >nul", "copy /b VRLDIAG.TXT + CONFIG.SYS >nul",
+                  "del CONFIG.SYS >nul", "copy /b NET.CFG C:\\BBS >nul",
+                  "copy /b VRLDIAG.TXT + NET.CFG >nul", "del NET.CFG >nul"}));
 }
 
 }  // namespace

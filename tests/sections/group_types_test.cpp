@@ -16,20 +16,27 @@ namespace {
 
 TEST(GroupTypes, HeadingsAndRecords) {
     struct Case {
-        const char* value;   // GROUPn's value; null: no such option
-        const char* heading; // what follows "Channel group nn"
+        const char* value;    // GROUPn's value; null: no such option
+        const char* heading;  // what follows "Channel group nn"
         bool record;
     };
     const Case cases[] = {
-        {"<NONE>", " is: <NONE>", false},       {"<none>", " is: <NONE>", false},
-        {"modem", " is: MODEM", true},          {"Serial", " is: SERIAL", true},
-        {"LAN", " is: LAN", false},             {"spx", " is: LAN", false},
-        {"TCP/IP", " is: TCP/IP", false},       {"tcp/ip", " is: TCP/IP", false},
-        {"x.25", " is: X.25", false},           {"X25", " is: <Unknown>", false},
-        {"Dial MODEM", " is: MODEM", true},     // the last word of the value counts
-        {"MODEM ", " is: <Unknown>", false},    // a blank after the word stays with it
-        {"", " is: <Unknown>", false},          {"FAX", " is: <Unknown>", false},
-        {nullptr, " cannot be found!", false},  {"SERIAL", " is: SERIAL", true},
+        {"<NONE>", " is: <NONE>", false},
+        {"<none>", " is: <NONE>", false},
+        {"modem", " is: MODEM", true},
+        {"Serial", " is: SERIAL", true},
+        {"LAN", " is: LAN", false},
+        {"spx", " is: LAN", false},
+        {"TCP/IP", " is: TCP/IP", false},
+        {"tcp/ip", " is: TCP/IP", false},
+        {"x.25", " is: X.25", false},
+        {"X25", " is: <Unknown>", false},
+        {"Dial MODEM", " is: MODEM", true},   // the last word of the value counts
+        {"MODEM ", " is: <Unknown>", false},  // a blank after the word stays with it
+        {"", " is: <Unknown>", false},
+        {"FAX", " is: <Unknown>", false},
+        {nullptr, " cannot be found!", false},
+        {"SERIAL", " is: SERIAL", true},
     };
     char oldDir[4096];
     ASSERT_NE(getcwd(oldDir, sizeof oldDir), nullptr);
@@ -72,7 +79,8 @@ TEST(GroupTypes, HeadingsAndRecords) {
             const ChannelGroup& r = records[filled++];
             EXPECT_EQ(r.group, n);
             EXPECT_EQ(r.channels, n);
-            EXPECT_EQ(r.basePort, std::stoi(std::to_string(100 + n), nullptr, 16));  // read as hexadecimal
+            EXPECT_EQ(r.basePort,
+                      std::stoi(std::to_string(100 + n), nullptr, 16));  // read as hexadecimal
             EXPECT_EQ(r.channelOffset, n % 2 ? 8 : 0);
             EXPECT_EQ(r.unprobed, 0);
         }

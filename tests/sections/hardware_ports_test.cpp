@@ -10,13 +10,13 @@
 #include "console/boxes.h"
 #include "console/engine.h"
 #include "console/video.h"
+#include "context/run_context.h"
+#include "context/run_tables.h"
 #include "e2e_support.h"
 #include "platform/dosfs.h"
 #include "platform/ports.h"
 #include "platform/settings.h"
 #include "platform/video.h"
-#include "context/run_context.h"
-#include "context/run_tables.h"
 #include "sections/sections.h"
 #include "support/text.h"
 
@@ -28,8 +28,8 @@ struct Rec {
 };
 
 std::ostream& operator<<(std::ostream& os, const Rec& r) {
-    return os << "{" << r.group << "," << r.channels << "," << r.basePort << "," << r.channelOffset << ","
-              << r.unprobed << "}";
+    return os << "{" << r.group << "," << r.channels << "," << r.basePort << "," << r.channelOffset
+              << "," << r.unprobed << "}";
 }
 
 std::string options(const std::vector<std::pair<std::string, std::string>>& items) {
@@ -38,7 +38,9 @@ std::string options(const std::vector<std::pair<std::string, std::string>>& item
     return s;
 }
 
-void hardwareSetup(RunContext& c) { writeHardwareSetup(c.report, c.progress, c.installation, c.hardware); }
+void hardwareSetup(RunContext& c) {
+    writeHardwareSetup(c.report, c.progress, c.installation, c.hardware);
+}
 void equinoxSettings(RunContext& c) { writeEquinoxSettings(c.report, c.progress); }
 void setupPorts(RunContext& c) { writeSetupPorts(c.report, c.installation, c.hardware); }
 
@@ -100,19 +102,31 @@ TEST(HardwareSetup, RecordsByKind) {
         {.name = "every group <NONE>", .kind = 4, .items = allNone, .records = {}, .equinox = 0},
         {.name = "NT server: no Address or Hardware type line, the record filled all the same",
          .kind = 3,
-         .items = {{"GROUP1", "MODEM"}, {"NUMBR1", "4"}, {"ADDR1", "2a0"}, {"HTYPE1", "Multi"}, {"CHOFF1", "10"},
-          {"GROUP2", "SERIAL"}, {"NUMBR2", "1"}, {"ADDR2", "3F8"}, {"HTYPE2", "eqxsst"},
-          {"GROUP3", "MODEM"}},
+         .items = {{"GROUP1", "MODEM"},
+                   {"NUMBR1", "4"},
+                   {"ADDR1", "2a0"},
+                   {"HTYPE1", "Multi"},
+                   {"CHOFF1", "10"},
+                   {"GROUP2", "SERIAL"},
+                   {"NUMBR2", "1"},
+                   {"ADDR2", "3F8"},
+                   {"HTYPE2", "eqxsst"},
+                   {"GROUP3", "MODEM"}},
          .records = {{1, 4, 0x2A0, 0x10, 0}, {2, 1, 0x3F8, 0, 1}, {3, 0, -1, 0, 1}},
          .equinox = 1},
         {.name = "five serial groups among others, in group order",
          .kind = 2,
-         .items = {{"GROUP1", "LAN"}, {"GROUP2", "MODEM"}, {"NUMBR2", "2"}, {"ADDR2", "100"}, {"HTYPE2", "SINGLE"},
-          {"GROUP3", "TCP/IP"}, {"GROUP4", "serial"}, {"NUMBR4", "-1"}, {"ADDR4", "10000"},
-          {"HTYPE4", "MULTI"}, {"CHOFF4", "8h"}, {"GROUP5", "X.25"}, {"GROUP7", "Modem"},
-          {"NUMBR7", "70000"}, {"ADDR7", "FFFF"}, {"HTYPE7", "SINGLE"}, {"GROUP9", "SERIAL"},
-          {"HTYPE9", "DIGI"}, {"GROUP16", "MODEM"}, {"ADDR16", "2E8"}, {"HTYPE16", "MULTI"}},
-         .records = {{2, 2, 0x100, 0, 0}, {4, -1, 0, -1, 0}, {7, 4464, -1, 0, 0}, {9, 0, -1, 0, 1},
+         .items = {{"GROUP1", "LAN"},    {"GROUP2", "MODEM"},  {"NUMBR2", "2"},
+                   {"ADDR2", "100"},     {"HTYPE2", "SINGLE"}, {"GROUP3", "TCP/IP"},
+                   {"GROUP4", "serial"}, {"NUMBR4", "-1"},     {"ADDR4", "10000"},
+                   {"HTYPE4", "MULTI"},  {"CHOFF4", "8h"},     {"GROUP5", "X.25"},
+                   {"GROUP7", "Modem"},  {"NUMBR7", "70000"},  {"ADDR7", "FFFF"},
+                   {"HTYPE7", "SINGLE"}, {"GROUP9", "SERIAL"}, {"HTYPE9", "DIGI"},
+                   {"GROUP16", "MODEM"}, {"ADDR16", "2E8"},    {"HTYPE16", "MULTI"}},
+         .records = {{2, 2, 0x100, 0, 0},
+                     {4, -1, 0, -1, 0},
+                     {7, 4464, -1, 0, 0},
+                     {9, 0, -1, 0, 1},
                      {16, 0, 0x2E8, -1, 0}},
          .equinox = 0},
     };
@@ -144,11 +158,17 @@ TEST(HardwareSetup, RecordsByKind) {
 TEST(HardwareSetup, SecondRunKeepsFieldsItDoesNotWrite) {
     InstallDir dir;
     dir.kind(4);
-    dir.tree.write("QXSZORVA.MSG", options({{"GROUP1", "MODEM"}, {"HTYPE1", "DIGI"}, {"GROUP2", "MODEM"},
-                                            {"HTYPE2", "MULTI"}, {"CHOFF2", "8"}}));
+    dir.tree.write("QXSZORVA.MSG", options({{"GROUP1", "MODEM"},
+                                            {"HTYPE1", "DIGI"},
+                                            {"GROUP2", "MODEM"},
+                                            {"HTYPE2", "MULTI"},
+                                            {"CHOFF2", "8"}}));
     dir.run(hardwareSetup);
-    dir.tree.write("QXSZORVA.MSG", options({{"GROUP1", "SERIAL"}, {"HTYPE1", "MULTI"}, {"CHOFF1", "20"},
-                                            {"GROUP2", "SERIAL"}, {"HTYPE2", "single"}}));
+    dir.tree.write("QXSZORVA.MSG", options({{"GROUP1", "SERIAL"},
+                                            {"HTYPE1", "MULTI"},
+                                            {"CHOFF1", "20"},
+                                            {"GROUP2", "SERIAL"},
+                                            {"HTYPE2", "single"}}));
     dir.run(hardwareSetup);
     EXPECT_EQ(dir.filled(), (std::vector<Rec>{{1, 0, -1, 0x20, 1}, {2, 0, -1, 8, 0}}));
 }
@@ -156,8 +176,8 @@ TEST(HardwareSetup, SecondRunKeepsFieldsItDoesNotWrite) {
 TEST(HardwareSetup, LanTypeDecidesTheExtraLine) {
     struct Case {
         const char* group;
-        const char* lanType;   // null: no LANTYP option
-        const char* extra;     // the line between Number and ECBs
+        const char* lanType;  // null: no LANTYP option
+        const char* extra;    // the line between Number and ECBs
     };
     const Case cases[] = {
         {"LAN", "IPXD", "      IPX addresses: 00000001\n"},
@@ -179,8 +199,11 @@ TEST(HardwareSetup, LanTypeDecidesTheExtraLine) {
         std::string k = std::to_string(n);
         items.push_back({"GROUP" + k, c.group});
         if (c.lanType) items.push_back({"LANTYP" + k, c.lanType});
-        items.insert(items.end(), {{"START" + k, k}, {"NUMBR" + k, "2"}, {"IPXADDR" + k, "00000001"},
-                                   {"SAPNAM" + k, "HOST"}, {"NUMECB" + k, "12"}});
+        items.insert(items.end(), {{"START" + k, k},
+                                   {"NUMBR" + k, "2"},
+                                   {"IPXADDR" + k, "00000001"},
+                                   {"SAPNAM" + k, "HOST"},
+                                   {"NUMECB" + k, "12"}});
         want += heading(n, "LAN") + "           LAN type: " + (c.lanType ? c.lanType : "(null)") +
                 "\n              Start: " + k + "\n             Number: 2\n" + c.extra +
                 "               ECBs: 12\n";
@@ -205,12 +228,24 @@ TEST(Equinox, SectionText) {
     const Case cases[] = {
         {"empty file", {}, "Equinox memory address: (null)\n\n"},
         {"nothing in use",
-         {{"EQXMEM", "C800"}, {"EQXBRD1", "NO"}, {"EQXBRD2", "Y"}, {"EQXADR2", "300"}, {"EQXGP1", "no"},
-          {"EQXGP2", "YESS"}, {"EQXBD2", "1"}},
+         {{"EQXMEM", "C800"},
+          {"EQXBRD1", "NO"},
+          {"EQXBRD2", "Y"},
+          {"EQXADR2", "300"},
+          {"EQXGP1", "no"},
+          {"EQXGP2", "YESS"},
+          {"EQXBD2", "1"}},
          "Equinox memory address: C800\n\n"},
         {"boards and groups, values missing",
-         {{"EQXMEM", "D000"}, {"EQXBRD3", "yes"}, {"EQXADR3", "2A0"}, {"EQXBRD8", "YES"}, {"EQXGP2", "Yes"},
-          {"EQXBD2", "3"}, {"EQXPT2", "9"}, {"EQXGP10", "YES"}, {"EQXPT10", "1"}},
+         {{"EQXMEM", "D000"},
+          {"EQXBRD3", "yes"},
+          {"EQXADR3", "2A0"},
+          {"EQXBRD8", "YES"},
+          {"EQXGP2", "Yes"},
+          {"EQXBD2", "3"},
+          {"EQXPT2", "9"},
+          {"EQXGP10", "YES"},
+          {"EQXPT10", "1"}},
          "Equinox memory address: D000\n\n"
          "Equinox board 03 is being used\n\n               Address: 2A0\n\n"
          "Equinox board 08 is being used\n\n               Address: (null)\n\n"
@@ -248,16 +283,18 @@ TEST(SetupPorts, RecordsAsTheyStand) {
     dir.kind(4);
     plat::Settings& s = plat::mutableSettings();
     s.ports = plat::PortMode::Banks;
-    s.banks = {{0x2A8, plat::UartModel::U16550A, 0x60}, {0x2B8, plat::UartModel::U16550, 0x61},
-               {0x0000, plat::UartModel::U8250, 0x60}, {0x3F8, plat::UartModel::U16450, 0x62}};
+    s.banks = {{0x2A8, plat::UartModel::U16550A, 0x60},
+               {0x2B8, plat::UartModel::U16550, 0x61},
+               {0x0000, plat::UartModel::U8250, 0x60},
+               {0x3F8, plat::UartModel::U16450, 0x62}};
     plat::portsInit();
     const ChannelGroup recs[] = {
-        {3, 4, 0x2A0, 8, 0},            // MULTI: 2A0, 2A8, 2B0, 2B8
-        {5, -2, 0x3F8, 8, 0},           // no channels: the heading alone
-        {6, 2, 0x3E8, 8, 1},            // not probed at all
-        {7, 2, -8, 8, 0},               // FFF8, then 0000 (16-bit wrap)
-        {9, 1, 0x3F8, 0, 0},            // line error: not detected
-        {11, 1, 0x2A8, 0, 0},           // beyond the count
+        {3, 4, 0x2A0, 8, 0},   // MULTI: 2A0, 2A8, 2B0, 2B8
+        {5, -2, 0x3F8, 8, 0},  // no channels: the heading alone
+        {6, 2, 0x3E8, 8, 1},   // not probed at all
+        {7, 2, -8, 8, 0},      // FFF8, then 0000 (16-bit wrap)
+        {9, 1, 0x3F8, 0, 0},   // line error: not detected
+        {11, 1, 0x2A8, 0, 0},  // beyond the count
     };
     std::memcpy(dir.context.hardware.groups.data(), recs, sizeof recs);
     dir.context.hardware.groupCount = 5;
@@ -284,14 +321,14 @@ TEST(UartProbe, ResultByModelAndLineStatus) {
     plat::Settings& s = plat::mutableSettings();
     s.ports = plat::PortMode::Banks;
     s.banks = {{0x3F8, plat::UartModel::U16550A, 0x60}, {0x2F8, plat::UartModel::U16550, 0x60},
-               {0x3E8, plat::UartModel::U16450, 0x61}, {0x2E8, plat::UartModel::U8250, 0x60},
+               {0x3E8, plat::UartModel::U16450, 0x61},  {0x2E8, plat::UartModel::U8250, 0x60},
                {0x300, plat::UartModel::U16550A, 0x61}, {0x308, plat::UartModel::U16550A, 0x62}};
     plat::portsInit();
     const struct {
         uint16_t port;
         UartResult result;
     } cases[] = {
-        {0x3F8, UartResult::Uart16550}, {0x2F8, UartResult::Other}, {0x3E8, UartResult::Other},
+        {0x3F8, UartResult::Uart16550}, {0x2F8, UartResult::Other},     {0x3E8, UartResult::Other},
         {0x2E8, UartResult::Other},     {0x300, UartResult::Uart16550}, {0x308, UartResult::None},
         {0x310, UartResult::None},
     };

@@ -11,8 +11,8 @@ struct InternetCase {
     const char* label;
     Kind kind;
     Files files;
-    std::string expected;            // the section's text, "\n" for CR LF
-    std::vector<std::string> runs;   // the commands it ran
+    std::string expected;           // the section's text, "\n" for CR LF
+    std::vector<std::string> runs;  // the commands it ran
 };
 
 const std::string kvo2Missing =
@@ -48,91 +48,143 @@ std::string slispMsg(const std::string& script) {
 
 TEST(InternetSummary, DetectionAndBlocks) {
     const std::vector<InternetCase> cases = {
-        {.label = "nothing installed", .kind = DOS, .files = {},
-         .expected = "\n\nInternet not detected on system.\n", .runs = {}},
-        {.label = "VRLNETA.DLL", .kind = LEGACY, .files = {{"VRLNETA.DLL", ""}},
-         .expected = "\n\nKVO 1.0/1.01 detected.\n", .runs = {}},
-        {.label = "both libraries: version 2 wins", .kind = DOS,
+        {.label = "nothing installed",
+         .kind = DOS,
+         .files = {},
+         .expected = "\n\nInternet not detected on system.\n",
+         .runs = {}},
+        {.label = "VRLNETA.DLL",
+         .kind = LEGACY,
+         .files = {{"VRLNETA.DLL", ""}},
+         .expected = "\n\nKVO 1.0/1.01 detected.\n",
+         .runs = {}},
+        {.label = "both libraries: version 2 wins",
+         .kind = DOS,
          .files = {{"VRLNETA.DLL", ""}, {"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""}},
-         .expected = kvo2Missing, .runs = {}},
-        {.label = "version 2 without either module: nothing at all", .kind = DOS,
-         .files = {{"VRLNETB.DLL", ""}}, .expected = "", .runs = {}},
-        {.label = "both modules: the V2 block only", .kind = LEGACY,
+         .expected = kvo2Missing,
+         .runs = {}},
+        {.label = "version 2 without either module: nothing at all",
+         .kind = DOS,
+         .files = {{"VRLNETB.DLL", ""}},
+         .expected = "",
+         .runs = {}},
+        {.label = "both modules: the V2 block only",
+         .kind = LEGACY,
          .files = {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""}, {"VRLSLISP.MDF", ""}},
-         .expected = kvo2Missing, .runs = {}},
-        {.label = "NT server without libraries: RDU", .kind = NT, .files = {},
-         .expected = "\n\n\nRDU QX 3.x Information\n----------------------\n\n\nVRLALIAS.MSG not found.\n"
-         "\nVRLDNS.MSG not found.\n\nVRLSMTP.MSG not found.\n\nVRLSMTPD.MSG not found.\n"
-         "\nVRLTCPIP.MSG not found.\n\nVRLWEBD.MSG not found.\n\nVRLFTPD.MSG not found.\n",
+         .expected = kvo2Missing,
          .runs = {}},
-        {.label = "NT server wins over the libraries; RDU options", .kind = NT,
-         .files = {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
-          {"VRLDNS.MSG", optionFile({{"HOSTNAM", "bbs"}, {"DOMAIN", "example.com"},
-                                      {"SVRONL", "YES"}})},
-          {"VRLSMTPD.MSG", optionFile({{"MAXHOPS", "12"}, {"SMTDHOST", "mail.example.com"}})},
-          {"VRLWEBD.MSG", optionFile({{"WEBPORT", "port 80"}})}},
-         .expected = "\n\n\nRDU QX 3.x Information\n----------------------\n\n\nVRLALIAS.MSG not found.\n"
-         "            HOSTNAM: bbs\n" + optionLine("DOMAIN", "example.com") +
-             optionLine("IPNSVR", "(null)") + optionLine("SVRONL", "YES") +
-             "\nVRLSMTP.MSG not found.\n" + optionLine("MAXHOPS", "12") +
-             optionLine("SMTDHOST", "mail.example.com") + "\nVRLTCPIP.MSG not found.\n" +
-             optionLine("WEBPORT", "80") + "\nVRLFTPD.MSG not found.\n",
+        {.label = "NT server without libraries: RDU",
+         .kind = NT,
+         .files = {},
+         .expected =
+             "\n\n\nRDU QX 3.x Information\n----------------------\n\n\nVRLALIAS.MSG not found.\n"
+             "\nVRLDNS.MSG not found.\n\nVRLSMTP.MSG not found.\n\nVRLSMTPD.MSG not found.\n"
+             "\nVRLTCPIP.MSG not found.\n\nVRLWEBD.MSG not found.\n\nVRLFTPD.MSG not found.\n",
          .runs = {}},
-        {.label = "KVO V2 options", .kind = DOS,
-         .files = {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
-          {"VRLDNS.MSG", optionFile({{"HOSTNAM", "bbs"}, {"IPNSVR", "10.0.0.1"}})},
-          {"VRLTCPIP.MSG", optionFile({{"MAXSOCK", "64"}, {"ETHMETH", "ODI"}, {"ODIBRD", "NE2000"},
-                                        {"ODIVEC", "60"}, {"PKTVEC", "61"}, {"IPADDR", "10.0.0.2"},
-                                        {"NETMASK", "255.0.0.0"}, {"IPROUT", "10.0.0.1"},
-                                        {"NETMTU", "1500"}})},
-          {"VRLSMTP.MSG", optionFile({{"SMTIHST", "mail"}})},
-          {"VRLPOP3.MSG", optionFile({{"POP3ONL", "NO"}})}},
-         .expected = "\n\nKVO V2 Information\n------------------\n\n" + optionLine("HOSTNAM", "bbs") +
-             optionLine("DOMAIN", "(null)") + optionLine("IPNSVR", "10.0.0.1") +
-             optionLine("MAXSOCK", "64") + optionLine("ETHMETH", "ODI") +
-             optionLine("ODIBRD", "NE2000") + optionLine("ODIVEC", "60") +
-             optionLine("PKTVEC", "61") + optionLine("IPADDR", "10.0.0.2") +
-             optionLine("NETMASK", "255.0.0.0") + optionLine("IPROUT", "10.0.0.1") +
-             optionLine("NETMTU", "1500") + "\nVRLNNTP.MSG not found.\n" +
-             optionLine("SMTIHST", "mail") + "\nVRLSCP.MSG not found.\n" +
-             optionLine("POP3ONL", "NO"),
+        {.label = "NT server wins over the libraries; RDU options",
+         .kind = NT,
+         .files = {{"VRLNETB.DLL", ""},
+                   {"VRLTCPIP.MDF", ""},
+                   {"VRLDNS.MSG",
+                    optionFile({{"HOSTNAM", "bbs"}, {"DOMAIN", "example.com"}, {"SVRONL", "YES"}})},
+                   {"VRLSMTPD.MSG",
+                    optionFile({{"MAXHOPS", "12"}, {"SMTDHOST", "mail.example.com"}})},
+                   {"VRLWEBD.MSG", optionFile({{"WEBPORT", "port 80"}})}},
+         .expected =
+             "\n\n\nRDU QX 3.x Information\n----------------------\n\n\nVRLALIAS.MSG not found.\n"
+             "            HOSTNAM: bbs\n" +
+             optionLine("DOMAIN", "example.com") + optionLine("IPNSVR", "(null)") +
+             optionLine("SVRONL", "YES") + "\nVRLSMTP.MSG not found.\n" +
+             optionLine("MAXHOPS", "12") + optionLine("SMTDHOST", "mail.example.com") +
+             "\nVRLTCPIP.MSG not found.\n" + optionLine("WEBPORT", "80") +
+             "\nVRLFTPD.MSG not found.\n",
          .runs = {}},
-        {.label = "USERIPS yes adds the address lines", .kind = DOS,
-         .files = {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
-          {"VRLSCP.MSG", optionFile({{"SCPMAX", "4"}, {"USERIPS", "yes"}, {"SCPIP", "1.2.3.4"},
-                                      {"SCPMASK", "255.255.255.0"}, {"SCPMTU", "576"}})}},
-         .expected = kvo2WithScp(scpLines("yes") + optionLine("SCPIP", "1.2.3.4") +
-                     optionLine("SCPMASK", "255.255.255.0") + optionLine("SCPMTU", "576")),
+        {.label = "KVO V2 options",
+         .kind = DOS,
+         .files = {{"VRLNETB.DLL", ""},
+                   {"VRLTCPIP.MDF", ""},
+                   {"VRLDNS.MSG", optionFile({{"HOSTNAM", "bbs"}, {"IPNSVR", "10.0.0.1"}})},
+                   {"VRLTCPIP.MSG", optionFile({{"MAXSOCK", "64"},
+                                                {"ETHMETH", "ODI"},
+                                                {"ODIBRD", "NE2000"},
+                                                {"ODIVEC", "60"},
+                                                {"PKTVEC", "61"},
+                                                {"IPADDR", "10.0.0.2"},
+                                                {"NETMASK", "255.0.0.0"},
+                                                {"IPROUT", "10.0.0.1"},
+                                                {"NETMTU", "1500"}})},
+                   {"VRLSMTP.MSG", optionFile({{"SMTIHST", "mail"}})},
+                   {"VRLPOP3.MSG", optionFile({{"POP3ONL", "NO"}})}},
+         .expected = "\n\nKVO V2 Information\n------------------\n\n" +
+                     optionLine("HOSTNAM", "bbs") + optionLine("DOMAIN", "(null)") +
+                     optionLine("IPNSVR", "10.0.0.1") + optionLine("MAXSOCK", "64") +
+                     optionLine("ETHMETH", "ODI") + optionLine("ODIBRD", "NE2000") +
+                     optionLine("ODIVEC", "60") + optionLine("PKTVEC", "61") +
+                     optionLine("IPADDR", "10.0.0.2") + optionLine("NETMASK", "255.0.0.0") +
+                     optionLine("IPROUT", "10.0.0.1") + optionLine("NETMTU", "1500") +
+                     "\nVRLNNTP.MSG not found.\n" + optionLine("SMTIHST", "mail") +
+                     "\nVRLSCP.MSG not found.\n" + optionLine("POP3ONL", "NO"),
          .runs = {}},
-        {.label = "USERIPS NO", .kind = DOS,
-         .files = {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
-          {"VRLSCP.MSG", optionFile({{"SCPMAX", "4"}, {"USERIPS", "NO"}, {"SCPIP", "1.2.3.4"}})}},
-         .expected = kvo2WithScp(scpLines("NO")), .runs = {}},
-        {.label = "USERIPS empty", .kind = DOS,
-         .files = {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
-          {"VRLSCP.MSG", optionFile({{"SCPMAX", "4"}, {"USERIPS", ""}, {"SCPIP", "1.2.3.4"}})}},
-         .expected = kvo2WithScp(scpLines("")), .runs = {}},
-        {.label = "USERIPS missing", .kind = DOS,
-         .files = {{"VRLNETB.DLL", ""}, {"VRLTCPIP.MDF", ""},
-          {"VRLSCP.MSG", optionFile({{"SCPMAX", "4"}, {"SCPIP", "1.2.3.4"}})}},
-         .expected = kvo2WithScp(scpLines("(null)")), .runs = {}},
-        {.label = "V2.1 without VRLSLISP.MSG: the log still follows", .kind = DOS,
-         .files = with(kvo21Files, {{"VRLSLISP.LOG", "log line\r\n"}, {"VRLSLISP.SCR", "script\r\n"}}),
-         .expected = kvo21Head + "\nVRLSLISP.MSG not found.\n\n\nVRLSLISP.LOG\n-----------\n\nlog line\n",
+        {.label = "USERIPS yes adds the address lines",
+         .kind = DOS,
+         .files = {{"VRLNETB.DLL", ""},
+                   {"VRLTCPIP.MDF", ""},
+                   {"VRLSCP.MSG", optionFile({{"SCPMAX", "4"},
+                                              {"USERIPS", "yes"},
+                                              {"SCPIP", "1.2.3.4"},
+                                              {"SCPMASK", "255.255.255.0"},
+                                              {"SCPMTU", "576"}})}},
+         .expected =
+             kvo2WithScp(scpLines("yes") + optionLine("SCPIP", "1.2.3.4") +
+                         optionLine("SCPMASK", "255.255.255.0") + optionLine("SCPMTU", "576")),
+         .runs = {}},
+        {.label = "USERIPS NO",
+         .kind = DOS,
+         .files = {{"VRLNETB.DLL", ""},
+                   {"VRLTCPIP.MDF", ""},
+                   {"VRLSCP.MSG",
+                    optionFile({{"SCPMAX", "4"}, {"USERIPS", "NO"}, {"SCPIP", "1.2.3.4"}})}},
+         .expected = kvo2WithScp(scpLines("NO")),
+         .runs = {}},
+        {.label = "USERIPS empty",
+         .kind = DOS,
+         .files = {{"VRLNETB.DLL", ""},
+                   {"VRLTCPIP.MDF", ""},
+                   {"VRLSCP.MSG",
+                    optionFile({{"SCPMAX", "4"}, {"USERIPS", ""}, {"SCPIP", "1.2.3.4"}})}},
+         .expected = kvo2WithScp(scpLines("")),
+         .runs = {}},
+        {.label = "USERIPS missing",
+         .kind = DOS,
+         .files = {{"VRLNETB.DLL", ""},
+                   {"VRLTCPIP.MDF", ""},
+                   {"VRLSCP.MSG", optionFile({{"SCPMAX", "4"}, {"SCPIP", "1.2.3.4"}})}},
+         .expected = kvo2WithScp(scpLines("(null)")),
+         .runs = {}},
+        {.label = "V2.1 without VRLSLISP.MSG: the log still follows",
+         .kind = DOS,
+         .files =
+             with(kvo21Files, {{"VRLSLISP.LOG", "log line\r\n"}, {"VRLSLISP.SCR", "script\r\n"}}),
+         .expected =
+             kvo21Head + "\nVRLSLISP.MSG not found.\n\n\nVRLSLISP.LOG\n-----------\n\nlog line\n",
          .runs = {"copy /b VRLDIAG.TXT + VRLSLISP.LOG > nul"}},
-        {.label = "V2.1 with its script and log", .kind = LEGACY,
+        {.label = "V2.1 with its script and log",
+         .kind = LEGACY,
          .files = with(kvo21Files, {{"VRLSLISP.MSG", slispMsg("dial.scr")},
-                           {"DIAL.SCR", "ATZ\r\nraw\x1A\n"},
-                           {"VRLSLISP.LOG", "log\r\n"}}),
+                                    {"DIAL.SCR", "ATZ\r\nraw\x1A\n"},
+                                    {"VRLSLISP.LOG", "log\r\n"}}),
          .expected = kvo21Head + optionLine("ISPCHAN", "3") + optionLine("SCRFNM", "dial.scr") +
-             "\n\ndial.scr\n-----------\nATZ\r\nraw\x1A\n" +
-             "\n\nVRLSLISP.LOG\n-----------\n\nlog\n",
-         .runs = {"copy /b VRLDIAG.TXT + dial.scr >nul", "copy /b VRLDIAG.TXT + VRLSLISP.LOG > nul"}},
-        {.label = "V2.1 with a script name of no file and no log", .kind = DOS,
+                     "\n\ndial.scr\n-----------\nATZ\r\nraw\x1A\n" +
+                     "\n\nVRLSLISP.LOG\n-----------\n\nlog\n",
+         .runs = {"copy /b VRLDIAG.TXT + dial.scr >nul",
+                  "copy /b VRLDIAG.TXT + VRLSLISP.LOG > nul"}},
+        {.label = "V2.1 with a script name of no file and no log",
+         .kind = DOS,
          .files = with(kvo21Files, {{"VRLSLISP.MSG", slispMsg("NONE.SCR")}}),
          .expected = kvo21Head + optionLine("ISPCHAN", "3") + optionLine("SCRFNM", "NONE.SCR"),
          .runs = {}},
-        {.label = "V2.1 without SCRFNM", .kind = DOS,
+        {.label = "V2.1 without SCRFNM",
+         .kind = DOS,
          .files = with(kvo21Files, {{"VRLSLISP.MSG", optionFile({{"ISPCHAN", "2"}})}}),
          .expected = kvo21Head + optionLine("ISPCHAN", "2") + optionLine("SCRFNM", "(null)"),
          .runs = {}},
@@ -162,11 +214,28 @@ TEST(InternetSummary, DetectionAndBlocks) {
 // nothing is run for it and nothing outside reaches the report.
 TEST(InternetSummary, ScriptNamesThatAreNotPlainFileNames) {
     const std::vector<std::string> names = {
-        "C:\\AUTOEXEC.BAT", "..\\SECRET.TXT", "C:SECRET.TXT", "\\SECRET.TXT", "SUB/DIAL.SCR",
-        "*.SCR",            "DIAL?.SCR",      "A>B",          "A<B",          "A|B",
-        "A+B",              "A;B",            "A,B",          "A=B",          "TOOLONGNAME.SCR",
-        "DIAL.SCRIPT",      "VRLDIAG.TXT",    "vrldiag.txt",  "NUL",          "con.scr",
-        "A\"B",             "LINK.SCR",
+        "C:\\AUTOEXEC.BAT",
+        "..\\SECRET.TXT",
+        "C:SECRET.TXT",
+        "\\SECRET.TXT",
+        "SUB/DIAL.SCR",
+        "*.SCR",
+        "DIAL?.SCR",
+        "A>B",
+        "A<B",
+        "A|B",
+        "A+B",
+        "A;B",
+        "A,B",
+        "A=B",
+        "TOOLONGNAME.SCR",
+        "DIAL.SCRIPT",
+        "VRLDIAG.TXT",
+        "vrldiag.txt",
+        "NUL",
+        "con.scr",
+        "A\"B",
+        "LINK.SCR",
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -180,7 +249,8 @@ TEST(InternetSummary, ScriptNamesThatAreNotPlainFileNames) {
         tree.here("B", "b\r\n");
         for (const auto& [n, bytes] : Files(kvo21Files)) tree.here(n, bytes);
         tree.here("VRLSLISP.MSG", slispMsg(name));
-        ASSERT_EQ(symlink((tree.c() / "SECRET.TXT").c_str(), (tree.install() / "LINK.SCR").c_str()), 0);
+        ASSERT_EQ(symlink((tree.c() / "SECRET.TXT").c_str(), (tree.install() / "LINK.SCR").c_str()),
+                  0);
         tree.here("VRLSLISP.LOG", "log\r\n");
         Outcome o;
         ASSERT_NO_FATAL_FAILURE(runLeavingAsItWas(tree, tree.c(), o));
@@ -201,7 +271,8 @@ TEST(InternetSummary, ScriptNameWithTrailingBlanks) {
     tree.here("DIAL.SCR", "ATZ\r\n");
     Outcome o = tree.run();
     ASSERT_EQ(o.result.exitCode, 0) << o.result.err;
-    EXPECT_NE(internetPart(o.report).find(crlf("\n\nDIAL.SCR\n-----------\nATZ\n")), std::string::npos)
+    EXPECT_NE(internetPart(o.report).find(crlf("\n\nDIAL.SCR\n-----------\nATZ\n")),
+              std::string::npos)
         << internetPart(o.report);
     EXPECT_EQ(laterRuns(o), (std::vector<std::string>{"copy /b VRLDIAG.TXT + DIAL.SCR >nul"}));
 }

@@ -33,7 +33,8 @@ TEST(SoftwareVersion, FromTheTimeOfDayOfTheStamp) {
     };
     const Case cases[] = {
         {2026, 12, 22, 3, 7, 0, "   Software Version: 3.07\n"},
-        {1997, 9, 8, 2, 10, 59, "   Software Version: 2.10\n"},   // the date and seconds play no part
+        {1997, 9, 8, 2, 10, 59,
+         "   Software Version: 2.10\n"},  // the date and seconds play no part
         {2001, 1, 1, 14, 5, 30, "   Software Version: 14.05\n"},
         {2020, 6, 30, 0, 0, 0, "   Software Version: 0.00\n"},
         {2020, 6, 30, 23, 59, 58, "   Software Version: 23.59\n"},

@@ -20,10 +20,10 @@ using e2e::crlf;
 // Files to put somewhere, name and bytes, in order.
 using Files = std::vector<std::pair<std::string, std::string>>;
 
+using inst::DOS;
 using inst::Kind;
 using inst::LEGACY;
 using inst::NT;
-using inst::DOS;
 using inst::Opt;
 using inst::optionFile;
 using inst::snapshot;
@@ -47,7 +47,8 @@ struct Tree : inst::DriveC {
     // The installation of the kind in folder dir ("" for the root) of drive letter, which is
     // root/<letter> beside an empty c/ and mapped over the run's own settings.
     void makeOnDrive(char letter, const std::string& dir, Kind kind) {
-        const std::string root(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
+        const std::string root(1,
+                               static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
         t.mkdir("c");
         installDir = "../" + (dir.empty() ? root : root + "/" + dir);
         make(kind);

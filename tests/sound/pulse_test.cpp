@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +34,9 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned kRate = 44100;
 
 // With the PC speaker device the tones go there and the sound server is not asked.
-bool hasSpeakerDevice() { return access("/dev/input/by-path/platform-pcspkr-event-spkr", F_OK) == 0; }
+bool hasSpeakerDevice() {
+    return access("/dev/input/by-path/platform-pcspkr-event-spkr", F_OK) == 0;
+}
 
 std::string onPath(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -123,15 +125,16 @@ struct SoundServer {
         address = "unix:" + (dir / "native").string();
         std::ofstream(dir / "server.pa")
             << "load-module module-null-sink sink_name=vrltest rate=44100 channels=1\n"
-            << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << (dir / "native").string()
-            << "\nset-default-sink vrltest\n";
+            << "load-module module-native-protocol-unix auth-anonymous=1 socket="
+            << (dir / "native").string() << "\nset-default-sink vrltest\n";
         pactl = onPath("pactl");
         parec = onPath("parec");
         if (pactl.empty() || parec.empty()) return "pactl and parec (pulseaudio-utils) are needed";
         daemon = std::make_unique<Child>(
-            std::vector<std::string>{onPath("pulseaudio"), "-n", "--daemonize=no", "--exit-idle-time=-1",
-                                     "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr",
-                                     "-F", (dir / "server.pa").string()},
+            std::vector<std::string>{onPath("pulseaudio"), "-n", "--daemonize=no",
+                                     "--exit-idle-time=-1", "--use-pid-file=no",
+                                     "--disable-shm=yes", "--log-target=stderr", "-F",
+                                     (dir / "server.pa").string()},
             environment(), dir / "daemon.out", dir / "daemon.err");
         const bool up = waitFor(
             [&] {
@@ -149,7 +152,8 @@ struct SoundServer {
         return "";
     }
     std::vector<std::string> environment() const {
-        std::vector<std::string> env = {"HOME=" + dir.string(), "XDG_RUNTIME_DIR=" + (dir / "run").string(),
+        std::vector<std::string> env = {"HOME=" + dir.string(),
+                                        "XDG_RUNTIME_DIR=" + (dir / "run").string(),
                                         "PULSE_RUNTIME_PATH=" + (dir / "run").string(),
                                         "PULSE_STATE_PATH=" + (dir / "state").string(),
                                         "XDG_CONFIG_HOME=" + (dir / "config").string()};
@@ -174,7 +178,8 @@ std::vector<Note> notesIn(const std::vector<int16_t>& s) {
     std::vector<std::size_t> rising;
     bool low = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] < -kLevel) low = true;
+        if (s[i] < -kLevel)
+            low = true;
         else if (s[i] > kLevel && low) {
             rising.push_back(i);
             low = false;
@@ -186,11 +191,13 @@ std::vector<Note> notesIn(const std::vector<int16_t>& s) {
         const std::size_t periods = last - first;
         if (periods < 5) return;
         const double period = double(rising[last] - rising[first]) / double(periods);
-        notes.push_back({kRate / period, (double(rising[last] - rising[first]) + period) * 1000 / kRate,
+        notes.push_back({kRate / period,
+                         (double(rising[last] - rising[first]) + period) * 1000 / kRate,
                          double(rising[first]) * 1000 / kRate});
     };
     for (std::size_t i = 1; i + 1 < rising.size(); ++i) {
-        const double here = double(rising[i + 1] - rising[i]), before = double(rising[i] - rising[i - 1]);
+        const double here = double(rising[i + 1] - rising[i]),
+                     before = double(rising[i] - rising[i - 1]);
         if (std::abs(here - before) > 0.03 * before) {
             close(i);
             first = i + 1;
@@ -220,9 +227,9 @@ std::vector<int16_t> samplesOf(const fs::path& raw) {
 // reader keeps its latency low, as a sound card playing does.
 std::unique_ptr<Child> record(const SoundServer& server, const fs::path& raw) {
     auto recorder = std::make_unique<Child>(
-        std::vector<std::string>{server.parec, "--server=" + server.address, "--device=vrltest.monitor",
-                                 "--format=s16le", "--rate=44100", "--channels=1", "--raw",
-                                 "--latency-msec=20"},
+        std::vector<std::string>{server.parec, "--server=" + server.address,
+                                 "--device=vrltest.monitor", "--format=s16le", "--rate=44100",
+                                 "--channels=1", "--raw", "--latency-msec=20"},
         server.environment(), raw, server.dir / "parec.err");
     EXPECT_TRUE(waitFor([&] { return sizeOf(raw) > kRate * 2 / 5; }, 30))  // 200 ms recorded
         << e2e::readFile(server.dir / "parec.err");
@@ -264,7 +271,8 @@ void expectTheTune(std::unique_ptr<Child> recorder, const fs::path& raw) {
         EXPECT_NEAR(notes[i].ms, 250, 250 * 0.04) << describe(notes);
     }
     // No gaps between the notes.
-    EXPECT_NEAR(notes[3].startMs + notes[3].ms - notes[0].startMs, 1000, 1000 * 0.04) << describe(notes);
+    EXPECT_NEAR(notes[3].startMs + notes[3].ms - notes[0].startMs, 1000, 1000 * 0.04)
+        << describe(notes);
 }
 
 // The closing tune of a whole run under `auto` (VRLDIAG_SPEAKER unset), as the server plays it.
@@ -335,11 +343,13 @@ TEST(SoundServer, ASignalDuringTheTuneEndsTheRun) {
     inst::DriveC in;
     in.make(inst::DOS);
     std::vector<std::string> env = {"VRLDIAG_DRIVE_C=" + in.c().string(), "VRLDIAG_DOSBOX=off",
-                                    "VRLDIAG_TRACE=" + in.trace().string(), "PULSE_SERVER=" + r.server.address};
+                                    "VRLDIAG_TRACE=" + in.trace().string(),
+                                    "PULSE_SERVER=" + r.server.address};
     for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
     Child program({VRLDIAG_BIN}, env, in.out() / "stdout", in.out() / "stderr", in.install());
-    ASSERT_TRUE(waitFor([&] { return e2e::readFile(in.trace()).find("tone 500 250") != std::string::npos; }, 30));
+    ASSERT_TRUE(waitFor(
+        [&] { return e2e::readFile(in.trace()).find("tone 500 250") != std::string::npos; }, 30));
     kill(program.pid, SIGTERM);
     int status = 0;
     ASSERT_TRUE(waitFor([&] { return waitpid(program.pid, &status, WNOHANG) == program.pid; }, 2));
@@ -365,18 +375,32 @@ TEST(SoundServer, NoServerIsSilentWithTheSameWaits) {
         bool mayLoad;        // libpulse may be opened
     };
     const Case cases[] = {
-        {.name = "no server", .mode = plat::SpeakerMode::Auto, .server = "", .least = 0.98, .most = 1.4,
+        {.name = "no server",
+         .mode = plat::SpeakerMode::Auto,
+         .server = "",
+         .least = 0.98,
+         .most = 1.4,
          .mayLoad = false},
-        {.name = "off", .mode = plat::SpeakerMode::Off, .server = "unix:/no/such/socket", .least = 0,
-         .most = 0.1, .mayLoad = false},
-        {.name = "unreachable", .mode = plat::SpeakerMode::Auto, .server = "unix:" + (empty / "none").string(),
-         .least = 0.98, .most = 1.4, .mayLoad = true},
+        {.name = "off",
+         .mode = plat::SpeakerMode::Off,
+         .server = "unix:/no/such/socket",
+         .least = 0,
+         .most = 0.1,
+         .mayLoad = false},
+        {.name = "unreachable",
+         .mode = plat::SpeakerMode::Auto,
+         .server = "unix:" + (empty / "none").string(),
+         .least = 0.98,
+         .most = 1.4,
+         .mayLoad = true},
     };
     setenv("XDG_RUNTIME_DIR", empty.root.c_str(), 1);
     setenv("PULSE_RUNTIME_PATH", empty.root.c_str(), 1);
     for (const Case& c : cases) {
-        if (c.server.empty()) unsetenv("PULSE_SERVER");
-        else setenv("PULSE_SERVER", c.server.c_str(), 1);
+        if (c.server.empty())
+            unsetenv("PULSE_SERVER");
+        else
+            setenv("PULSE_SERVER", c.server.c_str(), 1);
         const Tune t = playTune(c.mode);
         EXPECT_GE(t.seconds, c.least) << c.name;
         EXPECT_LE(t.seconds, c.most) << c.name;

@@ -55,10 +55,12 @@ TEST(DateTime, NowIsTheLocalClock) {
     localtime_r(&after, &hi);
     bool matches = false;
     for (const std::tm& tm : {lo, hi}) {
-        matches |= d == packDate(static_cast<unsigned>(tm.tm_year + 1900), static_cast<unsigned>(tm.tm_mon + 1),
-                                 static_cast<unsigned>(tm.tm_mday)) &&
-                   t == packTime(static_cast<unsigned>(tm.tm_hour), static_cast<unsigned>(tm.tm_min),
-                                 static_cast<unsigned>(tm.tm_sec));
+        matches |=
+            d == packDate(static_cast<unsigned>(tm.tm_year + 1900),
+                          static_cast<unsigned>(tm.tm_mon + 1),
+                          static_cast<unsigned>(tm.tm_mday)) &&
+            t == packTime(static_cast<unsigned>(tm.tm_hour), static_cast<unsigned>(tm.tm_min),
+                          static_cast<unsigned>(tm.tm_sec));
     }
     EXPECT_TRUE(matches);
 }

@@ -25,14 +25,16 @@ TEST_F(DosDir, FileExistsOrdinaryFilesOnly) {
         int exists;
     };
     const std::vector<Case> cases = {
-        {"QXSERV.NT", 1},     {"qxserv.nt", 1},      {"QXSERV.DOS", 0},   {"LOWER.MSG", 1},
-        {"*.MSG", 1},         {"*.TQD", 0},          {"SUB\\*.TQD", 1},   {"C:\\SUB\\INNER.TQD", 1},
-        {"SUB\\INNER.*", 1},  {"SUB", 0},            {"EMPTYDIR", 0},     {"EMPTYDIR\\*.*", 0},
-        {"NODIR\\*.*", 0},    {"", 0},               {"Q?SERV.NT", 1},    {"QXSERV.NT  ", 1},
+        {"QXSERV.NT", 1},    {"qxserv.nt", 1}, {"QXSERV.DOS", 0}, {"LOWER.MSG", 1},
+        {"*.MSG", 1},        {"*.TQD", 0},     {"SUB\\*.TQD", 1}, {"C:\\SUB\\INNER.TQD", 1},
+        {"SUB\\INNER.*", 1}, {"SUB", 0},       {"EMPTYDIR", 0},   {"EMPTYDIR\\*.*", 0},
+        {"NODIR\\*.*", 0},   {"", 0},          {"Q?SERV.NT", 1},  {"QXSERV.NT  ", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(fileExists(c.name), c.exists) << c.name;
-    if (hidden) EXPECT_EQ(fileExists("HIDDEN.DAT"), 0);
-    else GTEST_SKIP() << "no user extended attributes on this file system";
+    if (hidden)
+        EXPECT_EQ(fileExists("HIDDEN.DAT"), 0);
+    else
+        GTEST_SKIP() << "no user extended attributes on this file system";
 }
 
 TEST_F(DosDir, FindFirstAndNextInNameOrder) {
@@ -79,7 +81,7 @@ protected:
     std::vector<int> states;
     std::vector<std::string> lines;
     void walk() {
-        for (int s = tfscanNext(); ; s = tfscanNext()) {
+        for (int s = tfscanNext();; s = tfscanNext()) {
             states.push_back(s);
             if (s == 3) lines.push_back(tfscan.line);
             if (s == 0) break;
@@ -114,7 +116,8 @@ TEST_F(Tfscan, LongLinesArriveInPieces) {
     write("L.TQD", l200 + "\n" + l128 + "\nend");
     EXPECT_EQ(tfscanBegin("L.TQD"), 1);
     walk();
-    EXPECT_EQ(lines, (std::vector<std::string>{l200.substr(0, 128), l200.substr(128), l128, "", "end"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{l200.substr(0, 128), l200.substr(128), l128, "", "end"}));
 }
 
 TEST_F(Tfscan, FilesInASubdirectory) {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "pty.h"
 #include "platform/keyboard.h"
+#include "pty.h"
 #include "support/keys.h"
 
 namespace {
@@ -18,7 +18,8 @@ namespace {
 void readKeysFrom(const std::string& bytes) {
     int fds[2];
     if (pipe(fds) != 0) std::exit(3);
-    if (write(fds[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::exit(3);
+    if (write(fds[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        std::exit(3);
     close(fds[1]);
     dup2(fds[0], 0);
     plat::keyboardInit();
@@ -53,7 +54,11 @@ TEST(Keys, AltXFromATerminal) {
     }
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(write(master, "\x1bx" "a", 3), 3);
+    ASSERT_EQ(write(master,
+                    "\x1bx"
+                    "a",
+                    3),
+              3);
     int status = 0;
     waitpid(pid, &status, 0);
     close(master);

@@ -13,8 +13,8 @@
 
 #include "options_reference.h"
 #include "platform/interpreter.h"
-#include "support/optscan.h"
 #include "support/options.h"
+#include "support/optscan.h"
 #include "support_fixture.h"
 
 namespace {
@@ -43,16 +43,50 @@ void stamp(const std::string& path, long long n) {
 
 struct Generator {
     std::mt19937 rng{20261225};
-    std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); }
+    std::size_t pick(std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    }
 
     const std::vector<std::string> tokens = {
-        "A", "B", "AB", "x", "1", "_", " ", "\t", "\r", "\n", "\r\n", "{", "}", "~", "|", "]",
-        "~}", "~~", "~\r}", "~~~}", std::string(1, '\0'), "\xE9", "=", ",", "CRT", "crt",
-        "ABCDEFGH", "ABCDEFGHI", "LONGNAMEXYZ", "B {v} ", "} {", " CRT {COLOR} ",
-        "OPT {a b  c}", "ABCDEFGH {8} ", std::string(70, 'v'), std::string(20, ' '),
+        "A",
+        "B",
+        "AB",
+        "x",
+        "1",
+        "_",
+        " ",
+        "\t",
+        "\r",
+        "\n",
+        "\r\n",
+        "{",
+        "}",
+        "~",
+        "|",
+        "]",
+        "~}",
+        "~~",
+        "~\r}",
+        "~~~}",
+        std::string(1, '\0'),
+        "\xE9",
+        "=",
+        ",",
+        "CRT",
+        "crt",
+        "ABCDEFGH",
+        "ABCDEFGHI",
+        "LONGNAMEXYZ",
+        "B {v} ",
+        "} {",
+        " CRT {COLOR} ",
+        "OPT {a b  c}",
+        "ABCDEFGH {8} ",
+        std::string(70, 'v'),
+        std::string(20, ' '),
         "word " + std::string(12, 'w') + " {long value " + std::string(250, 'z') + "}\r\n"};
-    const std::vector<std::string> names = {"A", "b", "AB", "x", "1", "CRT", "opt",
-                                            "ABCDEFGH", "ABCDEFGHI", "BA", "B_", ""};
+    const std::vector<std::string> names = {"A",   "b",        "AB",        "x",  "1",  "CRT",
+                                            "opt", "ABCDEFGH", "ABCDEFGHI", "BA", "B_", ""};
 
     std::string file(int k) {
         std::string f;
@@ -85,12 +119,14 @@ TEST_F(DosDir, KeptIndexAgreesWithTheFormerScanner) {
             SCOPED_TRACE("file [" + bytes.substr(bytes.size() > 300 ? bytes.size() - 300 : 0) +
                          "] name [" + want + "] lookup " + std::to_string(j));
             if (g.pick(3) == 0) {
-                EXPECT_EQ(outcome([&] { return findOption(name.c_str(), want.c_str()); }),
-                          outcome([&] { return optref::findLastWord(name.c_str(), want.c_str()); }));
+                EXPECT_EQ(
+                    outcome([&] { return findOption(name.c_str(), want.c_str()); }),
+                    outcome([&] { return optref::findLastWord(name.c_str(), want.c_str()); }));
             } else {
                 uint16_t cap = capacities[g.pick(8)];
-                EXPECT_EQ(outcome([&] { return findOptionText(name.c_str(), want.c_str(), cap); }),
-                          outcome([&] { return optref::findText(name.c_str(), want.c_str(), cap); }));
+                EXPECT_EQ(
+                    outcome([&] { return findOptionText(name.c_str(), want.c_str(), cap); }),
+                    outcome([&] { return optref::findText(name.c_str(), want.c_str(), cap); }));
             }
         }
         if (HasFailure()) break;

@@ -89,12 +89,37 @@ std::string outcome(F lookup) {
 }
 
 TEST_F(DosDir, ScannerAgreesWithTheGrammar) {
-    const std::vector<std::string> tokens = {
-        "A", "B", "AB", "x", "1", "_", " ", "\t", "\r", "\n", "\r\n", "{", "}", "~", "|", "]",
-        "~}", "~~", std::string(1, '\0'), "\xE9", "=", ",", "ABCDEFGH", "ABCDEFGHI", "B {v} "};
-    const std::vector<std::string> names = {"A", "b", "AB", "x", "1", "ABCDEFGH", "ABCDEFGHI", "BA", ""};
+    const std::vector<std::string> tokens = {"A",
+                                             "B",
+                                             "AB",
+                                             "x",
+                                             "1",
+                                             "_",
+                                             " ",
+                                             "\t",
+                                             "\r",
+                                             "\n",
+                                             "\r\n",
+                                             "{",
+                                             "}",
+                                             "~",
+                                             "|",
+                                             "]",
+                                             "~}",
+                                             "~~",
+                                             std::string(1, '\0'),
+                                             "\xE9",
+                                             "=",
+                                             ",",
+                                             "ABCDEFGH",
+                                             "ABCDEFGHI",
+                                             "B {v} "};
+    const std::vector<std::string> names = {"A",        "b",         "AB", "x", "1",
+                                            "ABCDEFGH", "ABCDEFGHI", "BA", ""};
     std::mt19937 rng(20261222);
-    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
     for (int k = 0; k < 1500; ++k) {
         std::string file;
         // Some files start with sound items reaching past the first read blocks.

@@ -143,8 +143,10 @@ void readValue() {
         std::size_t tildes = 0;
         for (std::size_t i = end; i > src.pos; --i) {
             char c = src.data[i - 1];
-            if (c == '~') ++tildes;
-            else if (c != '\r') break;
+            if (c == '~')
+                ++tildes;
+            else if (c != '\r')
+                break;
         }
         if (tildes % 2 == 0) {
             valueStart = src.pos;
@@ -268,4 +270,3 @@ inline char* findLastWord(const char* file, const char* name) {
 }
 
 }  // namespace optref
-

@@ -153,7 +153,8 @@ TEST_F(DosDir, ItemsAcrossReadBlocks) {
     for (long edge : {4096L, 8192L, 65536L, 131072L, 262144L}) {
         for (int shift = -6; shift <= 3; ++shift) {
             std::string file;
-            while (static_cast<long>(file.size()) + 40 < edge) file += "Filler text F {some value}\r\n";
+            while (static_cast<long>(file.size()) + 40 < edge)
+                file += "Filler text F {some value}\r\n";
             file += std::string(static_cast<std::size_t>(edge - 8 + shift) - file.size(), ' ');
             file += " NAME {a~}b\r\nc~~} LAST {z}";
             write("BIG.MSG", file);
@@ -192,7 +193,8 @@ const std::vector<FatalCase> kFatal = {
     {"A {1} CRT {x~}", "CRT", "After \"CRT {\", we can't find a normal \"}\" in the .MSG file"},
     {"CRT {x~", "Z", "After \"CRT {\", we can't find a normal \"}\" in the .MSG file"},
     {", {", "Z", "After \" {\", we can't find a normal \"}\" in the .MSG file"},
-    {"A {1} trailing {", "A2", "After \"trailing {\", we can't find a normal \"}\" in the .MSG file"},
+    {"A {1} trailing {", "A2",
+     "After \"trailing {\", we can't find a normal \"}\" in the .MSG file"},
 };
 
 TEST_F(DosDir, MalformedFilesStop) {
@@ -206,8 +208,9 @@ TEST_F(DosDir, MalformedFilesStop) {
 TEST_F(DosDir, MalformedFileEndsTheProgramWithItsLogEntry) {
     write("OPT.MSG", "A {1} ABCDEFGHIJ {2}");
     EXPECT_EXIT(findOption("OPT.MSG", "B"), ::testing::ExitedWithCode(90), "");
-    EXPECT_NE(catastropheLog().find(" Option name \"ABCDEFGH...\" is too long in the .MSG file\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        catastropheLog().find(" Option name \"ABCDEFGH...\" is too long in the .MSG file\r\n"),
+        std::string::npos);
     write("OPT.MSG", "A {1}\r\nBROKEN {value");
     EXPECT_EXIT(findOptionText("OPT.MSG", "B", 200), ::testing::ExitedWithCode(90), "");
     EXPECT_NE(catastropheLog().find(

@@ -17,14 +17,10 @@ TEST(Text, Comparisons) {
         int prefixed;  // startsWithText(a, b): a is the prefix
     };
     const std::vector<Case> cases = {
-        {"Crt", "CRT", 1, 1},
-        {"CRT", "CRTX", 0, 1},
-        {"CRTX", "CRT", 0, 0},
-        {"filename:", "FILENAME: A", 0, 1},
-        {"abc", "ab", 0, 0},
-        {"", "anything", 0, 1},
-        {"", "", 1, 1},
-        {"a_z", "A_Z", 1, 1},
+        {"Crt", "CRT", 1, 1},   {"CRT", "CRTX", 0, 1},
+        {"CRTX", "CRT", 0, 0},  {"filename:", "FILENAME: A", 0, 1},
+        {"abc", "ab", 0, 0},    {"", "anything", 0, 1},
+        {"", "", 1, 1},         {"a_z", "A_Z", 1, 1},
         {"[", "{", 0, 0},        // only letters fold: '[' is not '{' less 32
         {"\xE9", "\xC9", 0, 0},  // nor do bytes above 127
         {"A@", "a`", 0, 0},
@@ -70,8 +66,14 @@ std::string show(const char* field) {
 
 TEST(Text, BoundedCopies) {
     const std::vector<CopyCase> cases = {
-        {.src = "ABCDEFGHIJ", .size = 8, .bounded = "ABCDEFG.########", .padded = "ABCDEFG.########"},
-        {.src = "ABCDEFGHIJ", .size = 13, .bounded = "ABCDEFGHIJ.#####", .padded = "ABCDEFGHIJ...###"},
+        {.src = "ABCDEFGHIJ",
+         .size = 8,
+         .bounded = "ABCDEFG.########",
+         .padded = "ABCDEFG.########"},
+        {.src = "ABCDEFGHIJ",
+         .size = 13,
+         .bounded = "ABCDEFGHIJ.#####",
+         .padded = "ABCDEFGHIJ...###"},
         {.src = "AB", .size = 5, .bounded = "AB.#############", .padded = "AB...###########"},
         {.src = "", .size = 3, .bounded = ".###############", .padded = "...#############"},
         {.src = "XYZ", .size = 1, .bounded = ".###############", .padded = ".###############"},
@@ -124,8 +126,14 @@ TEST(Text, Trimming) {
         const char* trimmed;
     };
     const std::vector<Case> cases = {
-        {"word \t\r\n", "word"}, {"line\x1A", "line"}, {"   ", ""},        {"", ""},
-        {"a b ", "a b"},         {" lead", " lead"}, {"x\x1A \x1A\v\f", "x"}, {"\xFF", "\xFF"},
+        {"word \t\r\n", "word"},
+        {"line\x1A", "line"},
+        {"   ", ""},
+        {"", ""},
+        {"a b ", "a b"},
+        {" lead", " lead"},
+        {"x\x1A \x1A\v\f", "x"},
+        {"\xFF", "\xFF"},
     };
     for (const Case& c : cases) {
         char buf[32];
@@ -166,7 +174,8 @@ TEST(Spr, OversizedResultStops) {
     std::string a119(119, 'A');
     EXPECT_EQ(std::string(SPR("%s", a119.c_str())), a119);
     std::string msg = supt::fatalMessageOf([&] { SPR("%sB", a119.c_str()); });
-    EXPECT_TRUE(std::regex_match(msg, std::regex("OVERSIZED SPR\\(\\) CALL FROM [0-9A-F]{4}:[0-9A-F]{4}\n\"A{119}\"")))
+    EXPECT_TRUE(std::regex_match(
+        msg, std::regex("OVERSIZED SPR\\(\\) CALL FROM [0-9A-F]{4}:[0-9A-F]{4}\n\"A{119}\"")))
         << msg;
     std::string longer = supt::fatalMessageOf([] { SPR("%300d", 5); });
     EXPECT_EQ(longer.size(), std::string("OVERSIZED SPR() CALL FROM 0000:0000\n\"\"").size() + 119);

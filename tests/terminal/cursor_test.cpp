@@ -9,9 +9,9 @@
 #include "terminal/run_tree.h"
 
 using namespace pane;
-using runtree::Demo;
 using e2e::contains;
 using e2e::lines;
+using runtree::Demo;
 
 namespace {
 
@@ -58,7 +58,9 @@ TEST(CursorAtExit, TheShellGoesOnBelowThePicture) {
         pane.type("for i in $(seq 40); do echo old-line-$i; done");
         ASSERT_TRUE(pane.waitFor("old-line-40"));
         const std::string dump = (demo.tree / "sync/screen.bin").string();
-        pane.runJob(demo.prefix("VRLDIAG_SCREEN_DUMP=" + pane::quoted(dump) + " ") + pane::quoted(VRLDIAG_BIN), false);
+        pane.runJob(demo.prefix("VRLDIAG_SCREEN_DUMP=" + pane::quoted(dump) + " ") +
+                        pane::quoted(VRLDIAG_BIN),
+                    false);
         if (c.end == End::Esc || c.end == End::Signal) {
             ASSERT_TRUE(waitUntil([&] { return demo.ready(); })) << pane.screen();
             pane.keys(c.end == End::Esc ? "Escape" : "C-c");
@@ -75,7 +77,8 @@ TEST(CursorAtExit, TheShellGoesOnBelowThePicture) {
         const std::vector<std::string> shown = lines(pane.screen());
         const std::vector<std::string> picture = imageRows(e2e::readFile(dump), 80);
         ASSERT_EQ(picture.size(), 25u);
-        std::size_t first = picture.size(), last = 0;  // the rows that show anything, as far as shown
+        std::size_t first = picture.size(),
+                    last = 0;  // the rows that show anything, as far as shown
         for (std::size_t r = 0; r < picture.size() && r < static_cast<std::size_t>(c.rows); ++r) {
             if (picture[r].empty()) continue;
             first = std::min(first, r);
@@ -93,14 +96,18 @@ TEST(CursorAtExit, TheShellGoesOnBelowThePicture) {
             EXPECT_EQ(up, 0u) << pane.screen();
         }
         for (std::size_t r = std::max(first, up); r <= last; ++r)
-            EXPECT_EQ(shown[r - up], picture[r]) << "row " << r << " was written over\n" << pane.screen();
+            EXPECT_EQ(shown[r - up], picture[r]) << "row " << r << " was written over\n"
+                                                 << pane.screen();
         std::size_t after = 0;
         while (after < shown.size() && shown[after].find("AFTER-RUN") == std::string::npos) ++after;
         ASSERT_LT(after, shown.size()) << pane.screen();
-        EXPECT_EQ(shown[after], "AFTER-RUN") << "the shell's output does not start a line of its own\n"
-                                             << pane.screen();
-        EXPECT_GT(after, last - up) << "the shell's output is inside the picture\n" << pane.screen();
-        for (const std::string& l : shown) EXPECT_EQ(l.find("old-line"), std::string::npos) << pane.screen();
+        EXPECT_EQ(shown[after], "AFTER-RUN")
+            << "the shell's output does not start a line of its own\n"
+            << pane.screen();
+        EXPECT_GT(after, last - up) << "the shell's output is inside the picture\n"
+                                    << pane.screen();
+        for (const std::string& l : shown)
+            EXPECT_EQ(l.find("old-line"), std::string::npos) << pane.screen();
     }
 }
 

@@ -25,7 +25,7 @@ struct StopCase {
     // The installation directory's files (none when not given).
     std::function<void(const e2e::TempTree&)> setup = [](const e2e::TempTree&) {};
     std::string program = VRLDIAG_BIN;
-    std::string line;       // all of standard error
+    std::string line;         // all of standard error
     std::string oldReport{};  // a report of an earlier run, which must stay as it is
 };
 
@@ -57,10 +57,11 @@ const StopCase kStops[] = {
      .line = "vrldiag: Fatal Error - BBSZORVA.MSG not found! (VRLCAT.OUT could not be written: "
              "Is a directory); VRLDIAG.TXT was not written\n"},
     {.name = "the report cannot be created",
-     .setup = [](const e2e::TempTree& t) {
-         serverWithOption(t, "BBSTTL");
-         t.mkdir("VRLDIAG.TXT");
-     },
+     .setup =
+         [](const e2e::TempTree& t) {
+             serverWithOption(t, "BBSTTL");
+             t.mkdir("VRLDIAG.TXT");
+         },
      .line = "vrldiag: Error opening GP file: VRLDIAG.TXT. (logged in VRLCAT.OUT); "
              "VRLDIAG.TXT was not written\n"},
 };
@@ -105,28 +106,33 @@ const InProcessCase kInProcess[] = {
     {.name = "out of memory",
      .body = [] { outOfMemory(); },
      .code = 90,
-     .line = "^test_terminal: There is not enough memory to continue\\. \\(logged in VRLCAT\\.OUT\\); "
-             "VRLDIAG\\.TXT was not written\n$"},
+     .line =
+         "^test_terminal: There is not enough memory to continue\\. \\(logged in VRLCAT\\.OUT\\); "
+         "VRLDIAG\\.TXT was not written\n$"},
     {.name = "a second error while the first is shown: the first is said",
-     .body = [] {
-         afterLogHook = secondError;
-         fatalError("first");
-     },
+     .body =
+         [] {
+             afterLogHook = secondError;
+             fatalError("first");
+         },
      .code = 80,
-     .line = "^test_terminal: first \\(logged in VRLCAT\\.OUT\\); VRLDIAG\\.TXT was not written\n$"},
+     .line =
+         "^test_terminal: first \\(logged in VRLCAT\\.OUT\\); VRLDIAG\\.TXT was not written\n$"},
     {.name = "memory gone while the first is shown",
-     .body = [] {
-         afterLogHook = memoryGone;
-         setReportStage(ReportStage::Created);
-         fatalError("first");
-     },
+     .body =
+         [] {
+             afterLogHook = memoryGone;
+             setReportStage(ReportStage::Created);
+             fatalError("first");
+         },
      .code = 80,
      .line = "^test_terminal: first \\(logged in VRLCAT\\.OUT\\); VRLDIAG\\.TXT is incomplete\n$"},
     {.name = "a stop after the report was finished",
-     .body = [] {
-         setReportStage(ReportStage::Complete);
-         fatalError("late");
-     },
+     .body =
+         [] {
+             setReportStage(ReportStage::Complete);
+             fatalError("late");
+         },
      .code = 90,
      .line = "^test_terminal: late \\(logged in VRLCAT\\.OUT\\)\n$"},
     {.name = "control bytes in a message",
@@ -177,8 +183,9 @@ TEST(FatalStop, AStopDuringMemRemovesItsTemporary) {
     r.env = {{"VRLDIAG_DRIVE_C", (tree.t / "c").string()}, {"VRLDIAG_DOSBOX", "off"}};
     const e2e::Result res = e2e::run(r);
     EXPECT_EQ(res.exitCode, 90);
-    EXPECT_EQ(res.err, "vrldiag: Error re-opening GP file for MEM /D: VRLDIAG.TXT. (logged in "
-                       "VRLCAT.OUT); VRLDIAG.TXT is incomplete\n");
+    EXPECT_EQ(res.err,
+              "vrldiag: Error re-opening GP file for MEM /D: VRLDIAG.TXT. (logged in "
+              "VRLCAT.OUT); VRLDIAG.TXT is incomplete\n");
     EXPECT_TRUE(e2e::exists(tree.inst() / "VRLDIAG.TXT"));  // the folder MEM made of it
     EXPECT_FALSE(e2e::exists(tree.inst() / "temp.txt"));
 }

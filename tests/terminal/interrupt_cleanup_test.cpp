@@ -13,8 +13,8 @@
 #include "platform/dosfs.h"
 #include "platform/interpreter.h"
 #include "platform/settings.h"
-#include "terminal/run_tree.h"
 #include "terminal/pane.h"
+#include "terminal/run_tree.h"
 
 namespace {
 
@@ -24,20 +24,48 @@ enum class Ending { CtrlC, Term, Hangup };
 
 struct InterruptCase {
     const char* name;
-    bool dosMem;         // MEM.EXE is a DOS program, run by the stand-in emulator
-    bool ownTempTxt;     // the installation holds a temp.txt of its own
+    bool dosMem;      // MEM.EXE is a DOS program, run by the stand-in emulator
+    bool ownTempTxt;  // the installation holds a temp.txt of its own
     Ending ending;
     int code;
 };
 
 const InterruptCase kCases[] = {
-    {.name = "Ctrl-C during a host MEM", .dosMem = false, .ownTempTxt = false, .ending = Ending::CtrlC, .code = 130},
-    {.name = "Ctrl-C with the installation's own temp.txt", .dosMem = false, .ownTempTxt = true, .ending = Ending::CtrlC, .code = 130},
-    {.name = "SIGTERM during a host MEM", .dosMem = false, .ownTempTxt = false, .ending = Ending::Term, .code = 143},
-    {.name = "the window closed during a host MEM", .dosMem = false, .ownTempTxt = true, .ending = Ending::Hangup, .code = 129},
-    {.name = "Ctrl-C during a DOS MEM", .dosMem = true, .ownTempTxt = false, .ending = Ending::CtrlC, .code = 130},
-    {.name = "SIGTERM during a DOS MEM with the own temp.txt", .dosMem = true, .ownTempTxt = true, .ending = Ending::Term, .code = 143},
-    {.name = "the window closed during a DOS MEM", .dosMem = true, .ownTempTxt = false, .ending = Ending::Hangup, .code = 129},
+    {.name = "Ctrl-C during a host MEM",
+     .dosMem = false,
+     .ownTempTxt = false,
+     .ending = Ending::CtrlC,
+     .code = 130},
+    {.name = "Ctrl-C with the installation's own temp.txt",
+     .dosMem = false,
+     .ownTempTxt = true,
+     .ending = Ending::CtrlC,
+     .code = 130},
+    {.name = "SIGTERM during a host MEM",
+     .dosMem = false,
+     .ownTempTxt = false,
+     .ending = Ending::Term,
+     .code = 143},
+    {.name = "the window closed during a host MEM",
+     .dosMem = false,
+     .ownTempTxt = true,
+     .ending = Ending::Hangup,
+     .code = 129},
+    {.name = "Ctrl-C during a DOS MEM",
+     .dosMem = true,
+     .ownTempTxt = false,
+     .ending = Ending::CtrlC,
+     .code = 130},
+    {.name = "SIGTERM during a DOS MEM with the own temp.txt",
+     .dosMem = true,
+     .ownTempTxt = true,
+     .ending = Ending::Term,
+     .code = 143},
+    {.name = "the window closed during a DOS MEM",
+     .dosMem = true,
+     .ownTempTxt = false,
+     .ending = Ending::Hangup,
+     .code = 129},
 };
 
 void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
@@ -68,7 +96,8 @@ class InterruptCleanup : public ::testing::TestWithParam<InterruptCase> {};
 
 TEST_P(InterruptCleanup, LeavesOnlyTheReport) {
     const InterruptCase& c = GetParam();
-    if (!pane::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal check needs it";
+    if (!pane::tmuxAvailable())
+        GTEST_SKIP() << "tmux is not installed: the terminal check needs it";
     runtree::RunTree tree;
     const fs::path mark = tree.side() / "mem.pid";
     const std::string ownTemp = "the installation's own temp.txt\r\n";
@@ -79,14 +108,20 @@ TEST_P(InterruptCleanup, LeavesOnlyTheReport) {
         // Like the emulator: files of its own in its home (and a link out of it, which the
         // removal must not follow), the redirected output under its own upper-case name,
         // then a long wait.
-        tree.writeExecutable("side/fakebox",
-                             "#!/bin/sh\n"
-                             "mkdir -p \"$HOME/.dosbox\" && echo own > \"$HOME/.dosbox/dosbox.conf\"\n"
-                             "ln -s " + pane::quoted(tree.inst().string()) + " \"$HOME/.dosbox/inst\"\n"
-                             "if grep -q '> temp.txt' \"$HOME/dosbox.conf\"; then echo partial > " +
-                                 pane::quoted((tree.inst() / "TEMP.TXT").string()) + "; fi\n"
-                             "echo $PPID $$ > " + pane::quoted(mark.string()) + "\n"
-                             "exec sleep 60\n");
+        tree.writeExecutable(
+            "side/fakebox",
+            "#!/bin/sh\n"
+            "mkdir -p \"$HOME/.dosbox\" && echo own > \"$HOME/.dosbox/dosbox.conf\"\n"
+            "ln -s " +
+                pane::quoted(tree.inst().string()) +
+                " \"$HOME/.dosbox/inst\"\n"
+                "if grep -q '> temp.txt' \"$HOME/dosbox.conf\"; then echo partial > " +
+                pane::quoted((tree.inst() / "TEMP.TXT").string()) +
+                "; fi\n"
+                "echo $PPID $$ > " +
+                pane::quoted(mark.string()) +
+                "\n"
+                "exec sleep 60\n");
         settings += " VRLDIAG_DOSBOX=" + pane::quoted((tree.side() / "fakebox").string());
     } else {
         tree.writeExecutable("c/DOS/MEM.EXE", "#!/bin/sh\necho partial\necho $PPID $$ > " +
@@ -99,15 +134,17 @@ TEST_P(InterruptCleanup, LeavesOnlyTheReport) {
     pane::Pane shell;
     ASSERT_TRUE(shell.ready());
     shell.runJob(tree.commandLine(VRLDIAG_BIN, settings), false);
-    ASSERT_TRUE(pane::waitUntil([&] { return pidIn(mark, 1) > 0; })) << "MEM never started\n" << shell.screen();
+    ASSERT_TRUE(pane::waitUntil([&] { return pidIn(mark, 1) > 0; })) << "MEM never started\n"
+                                                                     << shell.screen();
     const pid_t program = pidIn(mark, 0), child = pidIn(mark, 1);
     switch (c.ending) {
-        case Ending::CtrlC: shell.keys("C-c"); break;
-        case Ending::Term: kill(program, SIGTERM); break;
-        case Ending::Hangup: shell.closeWindow(); break;
+    case Ending::CtrlC: shell.keys("C-c"); break;
+    case Ending::Term: kill(program, SIGTERM); break;
+    case Ending::Hangup: shell.closeWindow(); break;
     }
     const std::string exitLine = "exit " + std::to_string(c.code);
-    EXPECT_TRUE(pane::waitUntil([&] { return lastTraceLine(tree.side() / "trace.txt").rfind("exit ", 0) == 0; }));
+    EXPECT_TRUE(pane::waitUntil(
+        [&] { return lastTraceLine(tree.side() / "trace.txt").rfind("exit ", 0) == 0; }));
     EXPECT_EQ(lastTraceLine(tree.side() / "trace.txt"), exitLine);
     if (c.ending != Ending::Hangup) {
         const pane::Job job = shell.finish();

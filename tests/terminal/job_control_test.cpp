@@ -5,9 +5,9 @@
 #include "terminal/run_tree.h"
 
 using namespace pane;
-using runtree::Demo;
 using e2e::contains;
 using e2e::lines;
+using runtree::Demo;
 
 namespace {
 
@@ -59,7 +59,8 @@ TEST(JobControl, TheManualMenuRunsToolsThatUseTheTerminal) {
     ASSERT_TRUE(pane.ready());
     Demo demo;
     demo.tree.write("inst/ASK.TQD", "Description: Ask Me\r\nFilename: ASK.SH\r\n");
-    demo.script("ASK.SH", "#!/bin/sh\nprintf 'Your name? '\nread name\necho \"name=$name\" > ASK.LOG\n");
+    demo.script("ASK.SH",
+                "#!/bin/sh\nprintf 'Your name? '\nread name\necho \"name=$name\" > ASK.LOG\n");
     pane.runJob(demo.prefix() + pane::quoted(VRLDIAG_MANUAL_BIN), false);
     ASSERT_TRUE(pane.waitFor("hit a key to continue")) << pane.screen();
     pane.keys("Enter");

@@ -9,9 +9,9 @@
 #include "terminal/run_tree.h"
 
 using namespace pane;
-using runtree::Demo;
 using e2e::contains;
 using e2e::lines;
+using runtree::Demo;
 
 namespace {
 
@@ -26,8 +26,8 @@ long fastest(Pane& pane, const Demo& demo, const std::string& line) {
     const std::string times = demo.sync + "/times";
     std::remove(times.c_str());
     Job job = pane.runJob("for i in 1 2 3; do t0=$EPOCHREALTIME; " + line +
-                          "; t1=$EPOCHREALTIME; echo $(( ${t1/[.,]/} - ${t0/[.,]/} )) >>" + pane::quoted(times) +
-                          "; done");
+                          "; t1=$EPOCHREALTIME; echo $(( ${t1/[.,]/} - ${t0/[.,]/} )) >>" +
+                          pane::quoted(times) + "; done");
     if (!job.finished) return -1;
     long best = -1;
     for (const std::string& l : lines(e2e::readFile(times))) {
@@ -51,7 +51,8 @@ TEST(FirstKeyTest, WaitsNotOnATerminalAndBrieflyOnASilentPipe) {
     ASSERT_GE(none, 0);
     ASSERT_GE(terminal, 0);
     ASSERT_GE(silent, 0);
-    EXPECT_LT(terminal - none, 80) << "runs on the terminal wait: " << terminal << " ms against " << none;
+    EXPECT_LT(terminal - none, 80)
+        << "runs on the terminal wait: " << terminal << " ms against " << none;
     EXPECT_LT(silent - none, 160) << "a silent pipe costs " << silent << " ms against " << none;
 }
 
@@ -60,7 +61,8 @@ TEST(FirstKeyTest, EscPipedJustAfterTheStartIsSeen) {
     Pane pane(80, 25);
     ASSERT_TRUE(pane.ready());
     Demo demo;
-    Job job = pane.runJob(demo.prefix() + pane::quoted(VRLDIAG_BIN) + " < <(sleep 0.02; printf '\\033'; sleep 5)");
+    Job job = pane.runJob(demo.prefix() + pane::quoted(VRLDIAG_BIN) +
+                          " < <(sleep 0.02; printf '\\033'; sleep 5)");
     ASSERT_TRUE(job.finished) << pane.screen();
     EXPECT_EQ(job.status, 0);
     EXPECT_TRUE(endsWith(demo.report(), kTerminated));

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal/run_tree.h"
 #include "terminal/pane.h"
+#include "terminal/run_tree.h"
 
 namespace {
 
@@ -26,7 +26,10 @@ struct MessageCase {
 
 const MessageCase kCases[] = {
     {.name = "a completed run", .course = Course::Completed, .stderrToFile = false, .exitCode = 0},
-    {.name = "standard error in a file", .course = Course::Completed, .stderrToFile = true, .exitCode = 0},
+    {.name = "standard error in a file",
+     .course = Course::Completed,
+     .stderrToFile = true,
+     .exitCode = 0},
     {.name = "a fatal stop", .course = Course::FatalStop, .stderrToFile = false, .exitCode = 90},
     {.name = "Ctrl-C during MEM", .course = Course::CtrlC, .stderrToFile = false, .exitCode = 130},
 };
@@ -48,11 +51,13 @@ class HeldMessages : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(HeldMessages, AfterThePicture) {
     const MessageCase& c = GetParam();
-    if (!pane::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the terminal check needs it";
+    if (!pane::tmuxAvailable())
+        GTEST_SKIP() << "tmux is not installed: the terminal check needs it";
     runtree::RunTree tree(c.course != Course::FatalStop);
     const fs::path mark = tree.side() / "mem.started";
     if (c.course == Course::CtrlC)
-        tree.writeExecutable("c/DOS/MEM.EXE", "#!/bin/sh\ntouch " + pane::quoted(mark.string()) + "\nsleep 60\n");
+        tree.writeExecutable("c/DOS/MEM.EXE",
+                             "#!/bin/sh\ntouch " + pane::quoted(mark.string()) + "\nsleep 60\n");
     else
         tree.t.write("c/DOS/MEM.EXE", runtree::dosProgram());
     // One message at the start (the trace, and the note on an unused argument), one while
@@ -60,20 +65,23 @@ TEST_P(HeldMessages, AfterThePicture) {
     // screen image).
     const std::string traceAt = (tree.side() / "none" / "trace.txt").string();
     const std::string dumpAt = (tree.side() / "none" / "screen.bin").string();
-    std::vector<std::string> messages = {
-        "vrldiag: VRLDIAG_TRACE: cannot write " + traceAt + ": No such file or directory"};
+    std::vector<std::string> messages = {"vrldiag: VRLDIAG_TRACE: cannot write " + traceAt +
+                                         ": No such file or directory"};
     if (c.course == Course::Completed) {
         messages.push_back("vrldiag: arguments are ignored: x");
-        messages.push_back("vrldiag: cannot run DOS program MEM.EXE: emulator turned off (VRLDIAG_DOSBOX=off)");
+        messages.push_back(
+            "vrldiag: cannot run DOS program MEM.EXE: emulator turned off (VRLDIAG_DOSBOX=off)");
     }
     if (c.course == Course::FatalStop)
-        messages.push_back("vrldiag: Fatal Error - BBSZORVA.MSG not found! (logged in VRLCAT.OUT); "
-                           "VRLDIAG.TXT was not written");
+        messages.push_back(
+            "vrldiag: Fatal Error - BBSZORVA.MSG not found! (logged in VRLCAT.OUT); "
+            "VRLDIAG.TXT was not written");
     messages.push_back("vrldiag: VRLDIAG_SCREEN_DUMP: cannot write " + dumpAt);
 
     const fs::path errFile = tree.side() / "stderr.txt";
-    std::string line = tree.commandLine(VRLDIAG_BIN, "VRLDIAG_DOSBOX=off VRLDIAG_TRACE=" + pane::quoted(traceAt) +
-                                                         " VRLDIAG_SCREEN_DUMP=" + pane::quoted(dumpAt));
+    std::string line =
+        tree.commandLine(VRLDIAG_BIN, "VRLDIAG_DOSBOX=off VRLDIAG_TRACE=" + pane::quoted(traceAt) +
+                                          " VRLDIAG_SCREEN_DUMP=" + pane::quoted(dumpAt));
     if (c.course == Course::Completed) line += " x";  // an argument, which goes unused with a note
     if (c.stderrToFile) line += " 2>" + pane::quoted(errFile.string());
 
@@ -106,7 +114,8 @@ TEST_P(HeldMessages, AfterThePicture) {
     std::size_t at = pictureEnd;
     for (const std::string& m : messages) {
         while (at < shown.size() && shown[at] != m) ++at;
-        EXPECT_LT(at, shown.size()) << "not below the picture, in order: " << m << "\n" << shell.joinedScreen();
+        EXPECT_LT(at, shown.size()) << "not below the picture, in order: " << m << "\n"
+                                    << shell.joinedScreen();
     }
     std::size_t count = 0;
     for (const std::string& l : shown)
@@ -114,6 +123,7 @@ TEST_P(HeldMessages, AfterThePicture) {
     EXPECT_EQ(count, messages.size()) << shell.joinedScreen();
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminal, HeldMessages, ::testing::ValuesIn(kCases), runtree::caseName<MessageCase>);
+INSTANTIATE_TEST_SUITE_P(Terminal, HeldMessages, ::testing::ValuesIn(kCases),
+                         runtree::caseName<MessageCase>);
 
 }  // namespace

@@ -44,8 +44,7 @@ inline std::string run(const std::vector<std::string>& args, int* code = nullptr
     if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
         status = -1;
     } else {
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&fa);
@@ -90,11 +89,13 @@ public:
         static int count = 0;
         socket_ = "vrlterm-" + std::to_string(getpid()) + "-" + std::to_string(++count);
         unsetenv("TMUX");  // a test run inside tmux starts a server of its own all the same
-        dir_.write("tmux.conf", "set -g status off\nset -g escape-time 0\nset -g history-limit 200\n");
-        const std::string shell = "env PS1='$ ' HISTFILE=/dev/null PROMPT_COMMAND= bash --norc --noprofile -i";
+        dir_.write("tmux.conf",
+                   "set -g status off\nset -g escape-time 0\nset -g history-limit 200\n");
+        const std::string shell =
+            "env PS1='$ ' HISTFILE=/dev/null PROMPT_COMMAND= bash --norc --noprofile -i";
         int code = 0;
-        run({"tmux", "-u", "-L", socket_, "-f", (dir_ / "tmux.conf").string(), "new-session", "-d", "-s", "t",
-             "-x", std::to_string(cols), "-y", std::to_string(rows), shell},
+        run({"tmux", "-u", "-L", socket_, "-f", (dir_ / "tmux.conf").string(), "new-session", "-d",
+             "-s", "t", "-x", std::to_string(cols), "-y", std::to_string(rows), shell},
             &code);
         ok_ = code == 0 && waitUntil([&] { return prompted(); });
     }
@@ -143,12 +144,14 @@ public:
     // so the shell's first output after the program is the line "AFTER-RUN". Waits for the
     // shell to get to its end when wait is set (else call finish later).
     Job runJob(const std::string& line, bool wait = true) {
-        const std::string before = (dir_ / "mode.before").string(), after = (dir_ / "mode.after").string();
+        const std::string before = (dir_ / "mode.before").string(),
+                          after = (dir_ / "mode.after").string();
         status_ = (dir_ / "status").string();
         std::remove(status_.c_str());
-        type("stty -g >" + pane::quoted(before) + "; " + line + "; s=${PIPESTATUS[0]}; echo AFTER-RUN; stty -g >" +
-             pane::quoted(after) + "; echo $s >" + pane::quoted(status_ + ".part") + "; mv " + pane::quoted(status_ + ".part") + " " +
-             pane::quoted(status_));
+        type("stty -g >" + pane::quoted(before) + "; " + line +
+             "; s=${PIPESTATUS[0]}; echo AFTER-RUN; stty -g >" + pane::quoted(after) +
+             "; echo $s >" + pane::quoted(status_ + ".part") + "; mv " +
+             pane::quoted(status_ + ".part") + " " + pane::quoted(status_));
         return wait ? finish() : Job();
     }
     Job finish(int seconds = 120) const {

@@ -7,9 +7,9 @@
 #include "terminal/run_tree.h"
 
 using namespace pane;
-using runtree::Demo;
 using e2e::contains;
 using e2e::lines;
+using runtree::Demo;
 
 namespace {
 
@@ -25,7 +25,8 @@ TEST(Pipes, TheTerminalModeIsAsBefore) {
         {.name = "head", .reader = "head -3", .pager = false},
         // less takes the terminal while the program still runs (its closing tune, which
         // lasts a second also when no speaker sounds), and gives it back after it.
-        {.name = "less", .reader = "(until grep -q '^tone' TRACE; do sleep 0.02; done; LESS= exec less)",
+        {.name = "less",
+         .reader = "(until grep -q '^tone' TRACE; do sleep 0.02; done; LESS= exec less)",
          .pager = true},
     };
     for (const Case& c : cases) {
@@ -37,7 +38,8 @@ TEST(Pipes, TheTerminalModeIsAsBefore) {
         const std::string trace = demo.sync + "/trace.txt";
         std::string reader = c.reader;
         if (contains(reader, "TRACE")) reader.replace(reader.find("TRACE"), 5, pane::quoted(trace));
-        const std::string settings = "VRLDIAG_TRACE=" + pane::quoted(trace) + (c.pager ? " VRLDIAG_SPEAKER=auto " : " ");
+        const std::string settings =
+            "VRLDIAG_TRACE=" + pane::quoted(trace) + (c.pager ? " VRLDIAG_SPEAKER=auto " : " ");
         pane.runJob(demo.prefix(settings) + pane::quoted(VRLDIAG_BIN) + " | " + reader, false);
         if (c.pager) {
             ASSERT_TRUE(pane.waitFor("(END)")) << pane.screen();

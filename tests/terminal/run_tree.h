@@ -46,9 +46,10 @@ struct RunTree {
     // The command line that runs program in inst/ with the tree's drive and TMPDIR, the
     // speaker off, and the settings given ("NAME=value ..."), for the pane's shell.
     std::string commandLine(const std::string& program, const std::string& settings) const {
-        return "cd " + pane::quoted(inst().string()) + " && TMPDIR=" + pane::quoted((t / "tmp").string()) +
-               " VRLDIAG_DRIVE_C=" + pane::quoted((t / "c").string()) + " VRLDIAG_SPEAKER=off " + settings +
-               " " + pane::quoted(program);
+        return "cd " + pane::quoted(inst().string()) +
+               " && TMPDIR=" + pane::quoted((t / "tmp").string()) +
+               " VRLDIAG_DRIVE_C=" + pane::quoted((t / "c").string()) + " VRLDIAG_SPEAKER=off " +
+               settings + " " + pane::quoted(program);
     }
 };
 
@@ -60,8 +61,9 @@ struct Demo {
     Demo() {
         tree.mkdir("inst");
         tree.mkdir("sync");
-        std::string copy = "cp -R " + pane::quoted(std::string(VRLDIAG_SOURCE_DIR) + "/examples/demo/.") + " " +
-                           pane::quoted((tree / "inst").string());
+        std::string copy = "cp -R " +
+                           pane::quoted(std::string(VRLDIAG_SOURCE_DIR) + "/examples/demo/.") +
+                           " " + pane::quoted((tree / "inst").string());
         EXPECT_EQ(std::system(copy.c_str()), 0);
         dir = (tree / "inst").string();
         sync = (tree / "sync").string();
@@ -75,8 +77,8 @@ struct Demo {
     }
     // A MEM that says it runs (sync/READY), then waits for sync/GO (at most a minute).
     void waitingMem() const {
-        script("drive_c/DOS/MEM.EXE", "#!/bin/sh\n: > " + pane::quoted(sync + "/READY") + "\ni=0\nwhile [ ! -e " +
-                                          pane::quoted(sync + "/GO") +
+        script("drive_c/DOS/MEM.EXE", "#!/bin/sh\n: > " + pane::quoted(sync + "/READY") +
+                                          "\ni=0\nwhile [ ! -e " + pane::quoted(sync + "/GO") +
                                           " ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
                                           "echo 'Free 611,040 (597K)'\n");
     }

@@ -6,9 +6,9 @@
 #include "terminal/run_tree.h"
 
 using namespace pane;
-using runtree::Demo;
 using e2e::contains;
 using e2e::lines;
+using runtree::Demo;
 
 namespace {
 
@@ -21,7 +21,8 @@ TEST(SmallTerminal, TheMenuDoesNotStart) {
         ASSERT_TRUE(pane.ready());
         Demo demo;
         const std::string trace = demo.sync + "/trace.txt";
-        Job job = pane.runJob(demo.prefix("VRLDIAG_TRACE=" + pane::quoted(trace) + " ") + pane::quoted(VRLDIAG_MANUAL_BIN));
+        Job job = pane.runJob(demo.prefix("VRLDIAG_TRACE=" + pane::quoted(trace) + " ") +
+                              pane::quoted(VRLDIAG_MANUAL_BIN));
         ASSERT_TRUE(job.finished) << pane.screen();
         EXPECT_EQ(job.status, 2);
         const std::string note = "vrldiag-manual: the terminal is " + std::to_string(cols) + "x" +
