@@ -12,6 +12,8 @@
 
 #include "platform/dircache.h"
 #include "platform/dosfs.h"
+#include "platform/hex.h"
+#include "platform/timestamps.h"
 
 namespace plat {
 
@@ -59,25 +61,6 @@ bool onFat(const std::string& path, const struct stat& st) {
     return fileSystemType(path, st) == kMsdosMagic;
 }
 
-// How far apart two changes of a file may be and still get one change time: a clock tick
-// on the usual Linux file systems, two seconds on FAT and anything not known here.
-long long timeGrain(unsigned long type) {
-    switch (type) {
-    case 0xEF53:      // ext2/3/4
-    case 0x58465342:  // xfs
-    case 0x9123683E:  // btrfs
-    case 0x01021994:  // tmpfs
-    case 0x794C7630:  // overlayfs
-    case 0xF2F52010:  // f2fs
-        return 20000000LL;
-    default: return 2000000000LL;
-    }
-}
-
-long long nanosOf(const struct timespec& t) {
-    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
-}
-
 // The stored attributes of the files met lately, each with the change time it had when
 // they were read. Setting them (user.DOSATTRIB, the FAT ioctl, a mode change) moves that
 // time, so an equal change time means equal attributes; unless the file changed within one
@@ -113,16 +96,9 @@ bool readStoredAttributes(const std::string& path, const struct stat& st, uint8_
         unsigned v = 0;
         bool digits = false;
         for (; *p; ++p) {
-            char c = *p;
-            unsigned d;
-            if (c >= '0' && c <= '9')
-                d = static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                d = static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                d = static_cast<unsigned>(c - 'A' + 10);
-            else
-                break;
+            int digit = hexDigitValue(*p);
+            if (digit < 0) break;
+            auto d = static_cast<unsigned>(digit);
             v = (v * 16 + d) & 0xFFFF;
             digits = true;
         }
@@ -158,7 +134,7 @@ bool storedAttributes(const std::string& path, const struct stat& st, uint8_t& a
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     const bool stored = readStoredAttributes(path, st, attr);
-    if (nanosOf(st.st_ctim) + timeGrain(fileSystemType(path, st)) <= nanosOf(now)) {
+    if (nanosOf(st.st_ctim) + timeStampGrain(fileSystemType(path, st)) <= nanosOf(now)) {
         KeptAttributes& k = keptAttributes[nextKept];
         nextKept = (nextKept + 1) % kKeptAttributes;
         k = KeptAttributes{st.st_dev, st.st_ino, st.st_ctim, stored, stored ? attr : uint8_t{0},

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/dosfs.h"
+#include "platform/hex.h"
 
 namespace plat {
 
@@ -73,16 +74,9 @@ bool parseHexPort(const std::string& text, uint16_t& port) {
     if (i >= text.size() || text.size() - i > 4) return false;
     unsigned v = 0;
     for (; i < text.size(); ++i) {
-        char c = text[i];
-        unsigned d;
-        if (c >= '0' && c <= '9')
-            d = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            d = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            d = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return false;
+        int digit = hexDigitValue(text[i]);
+        if (digit < 0) return false;
+        auto d = static_cast<unsigned>(digit);
         v = v * 16 + d;
     }
     port = static_cast<uint16_t>(v);

@@ -26,6 +26,7 @@
 
 #include "platform/dircache.h"
 #include "platform/dosfs.h"
+#include "platform/timestamps.h"
 #include "support/fail.h"
 #include "support/memory.h"
 #include "support/optscan.h"
@@ -60,25 +61,6 @@ bool sameKey(const FileKey& a, const FileKey& b) {
            a.ctim.tv_nsec == b.ctim.tv_nsec;
 }
 
-long long nanos(const struct timespec& t) {
-    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
-}
-
-// How far apart two changes of a file may be and still get one time stamp: a clock tick
-// on the usual Linux file systems, two seconds on FAT and anything not known here.
-long long grainOf(unsigned long type) {
-    switch (type) {
-    case 0xEF53:      // ext2/3/4
-    case 0x58465342:  // xfs
-    case 0x9123683E:  // btrfs
-    case 0x01021994:  // tmpfs
-    case 0x794C7630:  // overlayfs
-    case 0xF2F52010:  // f2fs
-        return 20000000LL;
-    default: return 2000000000LL;
-    }
-}
-
 long long stampGrain(int fd, dev_t dev) {
     static dev_t knownDev = 0;
     static long long knownGrain = -1;
@@ -86,7 +68,7 @@ long long stampGrain(int fd, dev_t dev) {
     struct statfs sf;
     if (fstatfs(fd, &sf) != 0) return 2000000000LL;
     knownDev = dev;
-    knownGrain = grainOf(static_cast<unsigned long>(sf.f_type));
+    knownGrain = plat::timeStampGrain(static_cast<unsigned long>(sf.f_type));
     return knownGrain;
 }
 
@@ -175,9 +157,10 @@ bool readWhole(OptionFile& f, const std::string& host) {
     f.host = host;
     f.key = keyOf(st);
     f.stamp = plat::fileChangeStampOf(st.st_dev, st.st_ino);
-    long long changed =
-        nanos(st.st_mtim) > nanos(st.st_ctim) ? nanos(st.st_mtim) : nanos(st.st_ctim);
-    f.racy = !settledForTests && changed + grain > nanos(now);
+    long long changed = plat::nanosOf(st.st_mtim) > plat::nanosOf(st.st_ctim)
+                            ? plat::nanosOf(st.st_mtim)
+                            : plat::nanosOf(st.st_ctim);
+    f.racy = !settledForTests && changed + grain > plat::nanosOf(now);
     optscan::reset(f.index, f.bytes, len);
     return true;
 }

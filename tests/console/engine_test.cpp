@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "console_fixture.h"
 #include "platform/trace.h"
 
@@ -462,23 +463,8 @@ TEST_P(EngineTable, Shows) {
     }
 }
 
-// Each row is its own test, named after its description.
-std::string caseName(const testing::TestParamInfo<EngineCase>& info) {
-    std::string name;
-    bool gap = false;
-    for (const char* p = info.param.name; *p; ++p) {
-        if (!std::isalnum(static_cast<unsigned char>(*p))) {
-            gap = !name.empty();
-            continue;
-        }
-        if (gap) name += '_';
-        gap = false;
-        name += *p;
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Engine, EngineTable, testing::ValuesIn(kCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Engine, EngineTable, testing::ValuesIn(kCases),
+                         table::caseName<EngineCase>);
 
 TEST_F(ConsoleTest, CellsTakeTheAttribute) {
     setTextAttribute(0x1F);

@@ -1,0 +1,14 @@
+// Hexadecimal digits, as settings and DOS attribute texts write them.
+#pragma once
+
+namespace plat {
+
+// The value of a hexadecimal digit, or -1 for any other character.
+inline int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace plat
