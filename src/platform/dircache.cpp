@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/dosfs.h"
+#include "platform/timestamps.h"
 
 namespace plat {
 
@@ -25,16 +26,9 @@ constexpr std::size_t kNameBytes = 8192;
 constexpr std::size_t kEntryHead = 3;
 constexpr unsigned char kFlag83 = 1;
 
-struct Key {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    struct timespec mtim = {}, ctim = {};
-    off_t size = 0;
-};
-
 struct Slot {
     std::string path;  // empty: free
-    Key key;
+    FileKey key;
     long long checkedAt = 0;  // monotonic ms of the last look at the directory
     uint64_t checkedStamp = 0;
     unsigned long used = 0;
@@ -62,22 +56,6 @@ long long nowMs() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-Key keyOf(const struct stat& st) {
-    Key k;
-    k.dev = st.st_dev;
-    k.ino = st.st_ino;
-    k.mtim = st.st_mtim;
-    k.ctim = st.st_ctim;
-    k.size = st.st_size;
-    return k;
-}
-
-bool sameKey(const Key& a, const Key& b) {
-    return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtim.tv_sec == b.mtim.tv_sec &&
-           a.mtim.tv_nsec == b.mtim.tv_nsec && a.ctim.tv_sec == b.ctim.tv_sec &&
-           a.ctim.tv_nsec == b.ctim.tv_nsec;
 }
 
 // "/a/b/" and "/a/b" are one directory.
@@ -155,7 +133,7 @@ bool dirForEach(const std::string& hostDir, DirVisitor visit, void* context, Fre
         if (slot) release(*slot);
         return false;
     }
-    if (slot && sameKey(slot->key, keyOf(st))) {
+    if (slot && sameFileKey(slot->key, fileKeyOf(st))) {
         slot->checkedAt = now;
         slot->checkedStamp = unknownStamp;
         slot->used = ++useClock;
@@ -200,7 +178,7 @@ bool dirForEach(const std::string& hostDir, DirVisitor visit, void* context, Fre
         return ok;
     }
     s.path = dir;
-    s.key = keyOf(st);
+    s.key = fileKeyOf(st);
     s.checkedAt = now;
     s.checkedStamp = unknownStamp;
     s.used = ++useClock;
@@ -283,7 +261,7 @@ void noteChange(const std::string& hostPath, bool added) {
         std::memmove(slot->names + found, slot->names + found + size, slot->bytes - found - size);
         slot->bytes -= size;
     }
-    slot->key = keyOf(st);
+    slot->key = fileKeyOf(st);
     slot->checkedAt = nowMs();
     slot->checkedStamp = unknownStamp;
 }

@@ -38,29 +38,6 @@ namespace {
 char* valueBuf = nullptr;
 uint16_t valueCap = 0;
 
-struct FileKey {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = -1;
-    struct timespec mtim = {}, ctim = {};
-};
-
-FileKey keyOf(const struct stat& st) {
-    FileKey k;
-    k.dev = st.st_dev;
-    k.ino = st.st_ino;
-    k.size = st.st_size;
-    k.mtim = st.st_mtim;
-    k.ctim = st.st_ctim;
-    return k;
-}
-
-bool sameKey(const FileKey& a, const FileKey& b) {
-    return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtim.tv_sec == b.mtim.tv_sec &&
-           a.mtim.tv_nsec == b.mtim.tv_nsec && a.ctim.tv_sec == b.ctim.tv_sec &&
-           a.ctim.tv_nsec == b.ctim.tv_nsec;
-}
-
 long long stampGrain(int fd, dev_t dev) {
     static dev_t knownDev = 0;
     static long long knownGrain = -1;
@@ -75,7 +52,7 @@ long long stampGrain(int fd, dev_t dev) {
 // One kept option file.
 struct OptionFile {
     std::string host;  // empty: free
-    FileKey key;
+    plat::FileKey key;
     uint64_t stamp = 0;     // the file's change stamp when it was read
     bool racy = false;      // changed so lately that an equal key proves nothing
     char* bytes = nullptr;  // the file, then optscan::kPadding zero bytes
@@ -155,7 +132,7 @@ bool readWhole(OptionFile& f, const std::string& host) {
     std::memset(f.bytes + len, 0, optscan::kPadding);
     ++fileReads;
     f.host = host;
-    f.key = keyOf(st);
+    f.key = plat::fileKeyOf(st);
     f.stamp = plat::fileChangeStampOf(st.st_dev, st.st_ino);
     long long changed = plat::nanosOf(st.st_mtim) > plat::nanosOf(st.st_ctim)
                             ? plat::nanosOf(st.st_mtim)
@@ -180,7 +157,7 @@ OptionFile* currentFile(const std::string& host) {
     f.used = ++useClock;
     // The same key: the same contents, unless the file changed twice within one tick of
     // its time stamps around the read (racy), which only reading it again can tell.
-    if (f.host == host && sameKey(f.key, keyOf(st)) && !f.racy) {
+    if (f.host == host && plat::sameFileKey(f.key, plat::fileKeyOf(st)) && !f.racy) {
         f.stamp = plat::fileChangeStampOf(st.st_dev, st.st_ino);
         return &f;
     }
