@@ -21,17 +21,6 @@ namespace {
 
 using supt::DosDir;
 
-// "V" and the value, "N" for none, "F" and the fatal message.
-template <typename F>
-std::string outcome(F lookup) {
-    std::string got;
-    std::string fatal = supt::fatalMessageOf([&] {
-        const char* v = lookup();
-        got = v ? "V" + std::string(v) : "N";
-    });
-    return fatal == "(no fatal)" ? got : "F" + fatal;
-}
-
 // Gives the file a time stamp of its own, so that a rewrite is told apart whatever the
 // file system's clock.
 void stamp(const std::string& path, long long n) {
@@ -120,13 +109,15 @@ TEST_F(DosDir, KeptIndexAgreesWithTheFormerScanner) {
                          "] name [" + want + "] lookup " + std::to_string(j));
             if (g.pick(3) == 0) {
                 EXPECT_EQ(
-                    outcome([&] { return findOption(name.c_str(), want.c_str()); }),
-                    outcome([&] { return optref::findLastWord(name.c_str(), want.c_str()); }));
+                    supt::lookupOutcome([&] { return findOption(name.c_str(), want.c_str()); }),
+                    supt::lookupOutcome(
+                        [&] { return optref::findLastWord(name.c_str(), want.c_str()); }));
             } else {
                 uint16_t cap = capacities[g.pick(8)];
-                EXPECT_EQ(
-                    outcome([&] { return findOptionText(name.c_str(), want.c_str(), cap); }),
-                    outcome([&] { return optref::findText(name.c_str(), want.c_str(), cap); }));
+                EXPECT_EQ(supt::lookupOutcome(
+                              [&] { return findOptionText(name.c_str(), want.c_str(), cap); }),
+                          supt::lookupOutcome(
+                              [&] { return optref::findText(name.c_str(), want.c_str(), cap); }));
             }
         }
         if (HasFailure()) break;
@@ -157,7 +148,7 @@ TEST_F(DosDir, AFileChangedBetweenLookupsIsReadAfresh) {
     for (const Change& c : changes) {
         write("OPT.MSG", c.bytes);
         stamp((root / "OPT.MSG").string(), ++n);
-        std::string got = outcome([] { return findOption("OPT.MSG", "CRT"); });
+        std::string got = supt::lookupOutcome([] { return findOption("OPT.MSG", "CRT"); });
         EXPECT_EQ(got, c.crt[0] == '(' ? "FOption name \"ABCDEFGH...\" is too long in the .MSG file"
                                        : "V" + std::string(c.crt))
             << c.what;
@@ -165,7 +156,7 @@ TEST_F(DosDir, AFileChangedBetweenLookupsIsReadAfresh) {
     // Changed behind the program's back with nothing to tell it: seen at the next lookup.
     write("OPT.MSG", "CRT {z}");
     stamp((root / "OPT.MSG").string(), ++n);
-    EXPECT_EQ(outcome([] { return findOption("OPT.MSG", "CRT"); }), "Vz");
+    EXPECT_EQ(supt::lookupOutcome([] { return findOption("OPT.MSG", "CRT"); }), "Vz");
     write("OPT.MSG", "CRT {x}");
     stamp((root / "OPT.MSG").string(), ++n);
     // A child program that rewrites the file in place between two lookups.

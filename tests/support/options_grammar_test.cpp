@@ -78,16 +78,6 @@ std::string lastWordOf(const std::string& v) {
     return i == 0 ? v : v.substr(i + 1);
 }
 
-template <typename F>
-std::string outcome(F lookup) {
-    std::string got;
-    std::string fatal = supt::fatalMessageOf([&] {
-        const char* v = lookup();
-        got = v ? "V" + std::string(v) : "N";
-    });
-    return fatal == "(no fatal)" ? got : "F" + fatal;
-}
-
 TEST_F(DosDir, ScannerAgreesWithTheGrammar) {
     const std::vector<std::string> tokens = {"A",
                                              "B",
@@ -136,8 +126,11 @@ TEST_F(DosDir, ScannerAgreesWithTheGrammar) {
             std::string last = whole[0] == 'V' ? "V" + lastWordOf(whole.substr(1)) : whole;
             SCOPED_TRACE("file [" + file.substr(file.size() > 400 ? file.size() - 400 : 0) +
                          "] name [" + name + "]");
-            EXPECT_EQ(outcome([&] { return findOption("GEN.MSG", name.c_str()); }), last);
-            EXPECT_EQ(outcome([&] { return findOptionText("GEN.MSG", name.c_str(), 200); }), whole);
+            EXPECT_EQ(supt::lookupOutcome([&] { return findOption("GEN.MSG", name.c_str()); }),
+                      last);
+            EXPECT_EQ(
+                supt::lookupOutcome([&] { return findOptionText("GEN.MSG", name.c_str(), 200); }),
+                whole);
         }
     }
 }

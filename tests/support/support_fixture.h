@@ -55,6 +55,17 @@ inline std::string fatalMessageOf(const std::function<void()>& f) {
     return result;
 }
 
+// What a lookup gave: "V" and the value, "N" for none, "F" and the fatal message.
+template <typename F>
+std::string lookupOutcome(F lookup) {
+    std::string got;
+    std::string fatal = fatalMessageOf([&] {
+        const char* v = lookup();
+        got = v ? "V" + std::string(v) : "N";
+    });
+    return fatal == "(no fatal)" ? got : "F" + fatal;
+}
+
 using e2e::crlf;  // the text as it reaches a file written in DOS text mode
 
 }  // namespace supt
