@@ -463,6 +463,83 @@ const uint8_t* finishSequence(Work& w, const uint8_t* p, const uint8_t* end) {
     return p;
 }
 
+// Text that scrolls the whole screen: where the part of it that can still be seen starts.
+//
+// On a full-screen window that scrolls, a stretch of glyphs, CRs and LFs only moves the
+// cursor and fills cells: each LF (and each wrap after the right column) moves the cursor
+// down a row, and once it is on the bottom row, scrolls: the top row goes, the new bottom
+// row is blank. So if the cursor is on the bottom row by the stretch's 25th LF from the end,
+// that LF and the 24 after it all scroll, and nothing written before that LF is on the
+// screen afterwards: it leaves the cursor at the left of the bottom row, which it blanked,
+// and the 24 after it scroll every other row away. The text before it changes nothing else
+// (no attribute, no sequence), so the engine may start after it, in that state, instead.
+// Returns where to start (p when the text is not of this kind).
+inline __attribute__((always_inline)) void stretchBlock(const uint8_t* b, bool ansi, uint64_t& lf,
+                                                        uint64_t& other) {
+    lf = other = 0;
+#if defined(__x86_64__)
+    const __m128i lfs = _mm_set1_epi8(10), bell = _mm_set1_epi8(7), bs = _mm_set1_epi8(8),
+                  ff = _mm_set1_epi8(12), esc = _mm_set1_epi8(static_cast<char>(ansi ? 27 : 7));
+    for (int q = 0; q < 4; ++q) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * q));
+        const unsigned shift = 16u * static_cast<unsigned>(q);
+        lf |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs))))
+              << shift;
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bell), _mm_cmpeq_epi8(v, bs)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, ff), _mm_cmpeq_epi8(v, esc)));
+        other |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(stop))) << shift;
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const uint8_t c = b[i];
+        lf |= static_cast<uint64_t>(c == 10) << i;
+        other |= static_cast<uint64_t>(c == 7 || c == 8 || c == 12 || (ansi && c == 27)) << i;
+    }
+#endif
+}
+
+const uint8_t* skipScrolledText(Work& w, const uint8_t* p, const uint8_t* end) {
+    constexpr std::size_t kNeeded = 25 + 64;  // fewer bytes cannot be worth a look
+    if (static_cast<std::size_t>(end - p) < kNeeded || (e.modeBits & kInSequence) ||
+        e.window.left != 0 || e.window.top != 0 || e.window.right != kColumns - 1 ||
+        e.window.bottom != kRows - 1 || !e.window.scroll)
+        return p;
+    int top, bottom;
+    effectiveRows(top, bottom);
+    if (top != 0 || bottom != kRows - 1) return p;
+    const bool ansi = !(e.modeBits & PLAIN);
+    // The stretch: whole 64-byte blocks from p with no byte that stops a run but CR and LF.
+    const std::size_t blocks = static_cast<std::size_t>(end - p) / 64;
+    std::size_t stretch = 0, lfs = 0;  // LFs in it, counted up to 50 (all that matters)
+    for (; stretch < blocks; ++stretch) {
+        uint64_t lf, other;
+        stretchBlock(p + 64 * stretch, ansi, lf, other);
+        if (other) break;
+        if (lfs < 2 * kRows) lfs += static_cast<std::size_t>(__builtin_popcountll(lf));
+    }
+    // The cursor goes down a row at each LF at least, so the LFs before the 25th from the
+    // end bring it to the bottom row when there are enough of them.
+    if (lfs < 25 || static_cast<std::size_t>(w.row) + (lfs - 25) < kRows - 1) return p;
+    std::size_t later = 0;  // LFs after the block looked at
+    for (std::size_t b = stretch; b-- > 0;) {
+        uint64_t lf, other;
+        stretchBlock(p + 64 * b, ansi, lf, other);
+        const std::size_t here = static_cast<std::size_t>(__builtin_popcountll(lf));
+        if (later + here < 25) {
+            later += here;
+            continue;
+        }
+        for (std::size_t drop = 25 - later - 1; drop > 0; --drop)
+            lf &= ~(uint64_t{1} << (63 - __builtin_clzll(lf)));  // LFs after the one wanted
+        const uint8_t* at = p + 64 * b + (63 - __builtin_clzll(lf));
+        w.row = kRows - 1;
+        w.column = 0;
+        fillCells(w.rows[w.row], 0, kColumns - 1);
+        return at + 1;
+    }
+    return p;
+}
+
 // The busy delay before each character: a count that the compiler may not drop.
 volatile std::size_t delayCounter;
 

@@ -63,6 +63,30 @@ std::string randomStream(std::mt19937& rng, std::size_t length) {
     return s;
 }
 
+// Text that scrolls the screen: lines of glyphs (many near the 79 that fit without a
+// wrap, some longer), ended by CR LF, LF or CR, now and then a byte or a sequence that is
+// not plain text (a colour change, a cursor move, a scroll region, BS, FF, BEL, ESC D).
+std::string scrollingStream(std::mt19937& rng, std::size_t length) {
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    static const char* const kBreaks[] = {"\x1b[31m", "\x1b[5;10H", "\x1b[3;20r", "\x1b[r",
+                                          "\b",       "\x0c",      "\x07",       "\x1b" "D",
+                                          "\x1b[2C",  "\x1b[K",    "\x1b[0;44m", "\x1b"};
+    static const char* const kEnds[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\r\n\r\n"};
+    // How often a line wraps and how often something else comes between lines: from never
+    // (long stretches of plain lines) to often, a stream each.
+    const int wraps = 1 + pick(4) * 10, others = 1 + pick(4) * 40;
+    std::string s;
+    while (s.size() < length) {
+        const int width = pick(wraps) == 1 ? 80 + pick(200) : pick(3) == 0 ? 75 + pick(5) : pick(80);
+        for (int i = 0; i < width; ++i)
+            s += static_cast<char>(pick(300) == 0 ? pick(256) : 'a' + pick(26));
+        s += kEnds[pick(6)];
+        if (pick(others) == 1) s += kBreaks[pick(12)];
+    }
+    s.resize(length);
+    return s;
+}
+
 // One engine under test, its buffer and the BIOS cursor it sees (the two engines share the
 // one BIOS cursor of the platform, so each gets its own back before each call).
 struct Side {
@@ -151,12 +175,16 @@ WindowSetting randomWindow(std::mt19937& rng) {
 }
 
 // One stream: set-up, then chunks with changes between them; false on the first difference.
-void runStream(uint32_t seed, bool screen, std::string& failure) {
+// scrolling: text that scrolls (scrollingStream), written in longer pieces, mostly on the
+// whole screen; else randomStream.
+void runStream(uint32_t seed, bool screen, std::string& failure, bool scrolling = false) {
     std::mt19937 rng(seed);
     auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     Pair pair(screen);
     const std::string text =
-        randomStream(rng, static_cast<std::size_t>(pick(8) == 0 ? 3000 + pick(3000) : pick(600)));
+        scrolling ? scrollingStream(rng, static_cast<std::size_t>(500 + pick(12000)))
+                  : randomStream(rng, static_cast<std::size_t>(pick(8) == 0 ? 3000 + pick(3000)
+                                                                            : pick(600)));
     auto check = [&](const char* what) {
         if (!failure.empty()) return;
         const std::string d = pair.difference();
@@ -165,7 +193,8 @@ void runStream(uint32_t seed, bool screen, std::string& failure) {
                       what + ": " + d;
     };
 
-    const WindowSetting w = randomWindow(rng);
+    const WindowSetting w =
+        scrolling && pick(4) ? WindowSetting{0, 0, 79, 24, 1} : randomWindow(rng);
     const int ansi = pick(5) != 0;
     const uint16_t bell = pick(4) == 0 ? 1792 : 0;
     pair.both(
@@ -186,8 +215,9 @@ void runStream(uint32_t seed, bool screen, std::string& failure) {
 
     std::size_t at = 0;
     while (at < text.size() && failure.empty()) {
+        const int longest = scrolling ? 6000 : 700;
         const std::size_t n = std::min(
-            text.size() - at, static_cast<std::size_t>(pick(3) == 0 ? pick(8) : pick(700)));
+            text.size() - at, static_cast<std::size_t>(pick(3) == 0 ? pick(8) : pick(longest)));
         pair.both([&](Side&) { consoleWriteBytes(text.data() + at, n); },
                   [&](Side&) { reference::consoleWriteBytes(text.data() + at, n); });
         at += n;
@@ -270,6 +300,51 @@ TEST_P(ConsoleEngineDifferential, SameCellsCursorAndStateAsTheReference) {
         runStream(seed, seed % 8 == 0, failure);
         ASSERT_EQ(failure, "") << "path " << consoleEnginePath();
     }
+}
+
+// Text that scrolls the whole screen is started where what it leaves on the screen starts:
+// lines of every length about the width, line ends of every kind, the other bytes between.
+TEST_P(ConsoleEngineDifferential, ScrollingTextSameAsTheReference) {
+    for (uint32_t seed = 1; seed <= 600; ++seed) {
+        std::string failure;
+        runStream(seed, seed % 8 == 0, failure, true);
+        ASSERT_EQ(failure, "") << "path " << consoleEnginePath();
+    }
+}
+
+// The edges of that: lines that just fit or just wrap, from every row and several columns,
+// with one LF fewer or more than the cursor needs to reach the bottom row and scroll 25
+// times, and before them a byte or sequence that moves the cursor or clears the screen.
+TEST_P(ConsoleEngineDifferential, ScrollingTextAtTheEdges) {
+    static const char* const kLeads[] = {"", "\x0c", "\b", "\x1b[H", "\x1b" "M", "\x1b[1;1f"};
+    for (int row = 0; row < 25; ++row)
+        for (int column : {0, 40, 79})
+            for (int width : {0, 79, 80})
+                for (const char* lead : kLeads)
+                for (int lines = 46 - row; lines <= 52 - row; ++lines) {
+                    std::string text = lead;
+                    for (int i = 0; i < lines; ++i) {
+                        text.append(static_cast<std::size_t>(i ? width : width / 2),
+                                    static_cast<char>('A' + i % 26));
+                        text += i % 3 ? "\r\n" : "\n";
+                    }
+                    text += "tail";
+                    for (int ansi = 0; ansi < 2; ++ansi) {
+                        Pair pair(false);
+                        pair.both([&](Side&) { setAnsiMode(ansi); },
+                                  [&](Side&) { reference::setAnsiMode(ansi); });
+                        pair.both([&](Side&) { moveCursor(column, row); },
+                                  [&](Side&) { reference::moveCursor(column, row); });
+                        pair.both([&](Side&) { consoleWriteBytes(text.data(), text.size()); },
+                                  [&](Side&) {
+                                      reference::consoleWriteBytes(text.data(), text.size());
+                                  });
+                        ASSERT_EQ(pair.difference(), "")
+                            << "row " << row << ", column " << column << ", width " << width
+                            << ", lines " << lines << ", ansi " << ansi << ", after "
+                            << static_cast<int>(lead[0]);
+                    }
+                }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConsoleEngineDifferential,
