@@ -202,6 +202,7 @@ int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) 
     int spawnError = started.error;
     int status = 0;
     if (pid > 0) {
+        CpuKept onThisCpu;
         // A stopped child is let go on; one that keeps stopping is ended. (Ctrl-Z while it
         // has the terminal stops us with it, as one job; the shell's fg continues both.)
         for (int stops = 0;;) {

@@ -64,4 +64,18 @@ Started startChild(const ChildStart& start) {
     return started;
 }
 
+CpuKept::CpuKept() {
+    const int cpu = sched_getcpu();
+    if (cpu < 0 || sched_getaffinity(0, sizeof before_, &before_) != 0) return;
+    if (!CPU_ISSET(static_cast<std::size_t>(cpu), &before_)) return;  // moved meanwhile
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(static_cast<std::size_t>(cpu), &one);
+    kept_ = sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
+CpuKept::~CpuKept() {
+    if (kept_) sched_setaffinity(0, sizeof before_, &before_);
+}
+
 }  // namespace plat

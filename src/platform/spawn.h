@@ -1,5 +1,6 @@
 // Starting a child process on the host: one path for host programs and the emulator.
 #pragma once
+#include <sched.h>
 #include <sys/types.h>
 
 #include <string>
@@ -35,5 +36,22 @@ struct Started {
 // Starts the child without copying the program (no fork) and registers it with
 // setRunningChild, the end signals held from before the start until it is registered.
 Started startChild(const ChildStart& start);
+
+// Held while the program sleeps until a child it started ends: the program stays on the
+// processor it is on, which is where the child runs, so the kernel wakes it there when the
+// child ends (caches warm) instead of on an idle processor that must be woken first (slow
+// on a virtual machine). The child's own affinity is not touched; the program's is put
+// back as it was when this is dropped.
+class CpuKept {
+public:
+    CpuKept();
+    ~CpuKept();
+    CpuKept(const CpuKept&) = delete;
+    CpuKept& operator=(const CpuKept&) = delete;
+
+private:
+    cpu_set_t before_;
+    bool kept_ = false;
+};
 
 }  // namespace plat
