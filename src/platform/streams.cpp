@@ -216,6 +216,11 @@ int openHostFile(const std::string& hostPath, int flags, int mode, bool& created
     return openHost(hostPath, flags, mode, created, st);
 }
 
+int openHostFile(const std::string& hostPath, int flags, int mode, struct stat& st) {
+    bool created;
+    return openHost(hostPath, flags, mode, created, st);
+}
+
 FILE* dosOpen(const char* dosPath, const char* mode) {
     if (!mode || !std::strchr("rwa", mode[0])) {
         errno = EINVAL;
