@@ -137,9 +137,15 @@ TEST_F(Cache, AnUnchangedDirectoryIsReadOnce) {
         EXPECT_EQ(listing("*.TXT").size(), 2u);
     }
     EXPECT_EQ(plat::dirCacheReads(), before);
+    // A redirection that makes a file adds its name; one to a file that is there changes
+    // no name. Neither reads the listing again.
     plat::dosSystem("ver > NEW.TXT");
     EXPECT_TRUE(resolves("NEW.TXT"));
-    EXPECT_GT(plat::dirCacheReads(), before);
+    EXPECT_EQ(listing("*.TXT").size(), 3u);
+    plat::dosSystem("ver > new.txt");
+    plat::dosSystem("ver >> A.TXT");
+    EXPECT_EQ(listing("*.TXT").size(), 3u);
+    EXPECT_EQ(plat::dirCacheReads(), before);
 }
 
 TEST_F(Cache, TheProgramsOwnNamesAreAddedWithoutReadingAgain) {
