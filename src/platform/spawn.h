@@ -30,7 +30,7 @@ struct ChildStart {
 
 struct Started {
     pid_t pid = -1;  // -1: not started
-    int error = 0;   // posix_spawn's error when not started
+    int error = 0;   // the errno of the step that failed when not started
 };
 
 // Starts the child without copying the program (no fork) and registers it with

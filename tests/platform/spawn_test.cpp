@@ -95,6 +95,49 @@ TEST(StartChild, SignalMaskAsItWasAndDefaults) {
     EXPECT_FALSE(maskHas(r.lines[1], SIGPIPE)) << r.lines[1];
 }
 
+void noteSignal(int) {}
+
+// A signal we catch reaches the program at its default, one we ignore stays ignored (but
+// SIGPIPE, which only we ignore); the mask is left alone.
+TEST(StartChild, CaughtSignalsAtTheirDefaultIgnoredOnesKept) {
+    e2e::TempTree tree;
+    struct sigaction caught = {}, ignored = {}, oldUsr2, oldQuit;
+    caught.sa_handler = noteSignal;
+    ignored.sa_handler = SIG_IGN;
+    sigaction(SIGUSR2, &caught, &oldUsr2);
+    sigaction(SIGQUIT, &ignored, &oldQuit);
+    OddSignals odd;
+    Report r = run({.program = "/bin/grep",
+                    .argv = {"grep", "-E", "^Sig(Ign|Cgt)", "/proc/self/status"}},
+                   (tree.root / "out").string());
+    sigaction(SIGUSR2, &oldUsr2, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_TRUE(maskHas(r.lines[0], SIGQUIT)) << r.lines[0];
+    EXPECT_FALSE(maskHas(r.lines[0], SIGPIPE)) << r.lines[0];
+    EXPECT_FALSE(maskHas(r.lines[0], SIGUSR2)) << r.lines[0];
+    EXPECT_FALSE(maskHas(r.lines[1], SIGUSR2)) << r.lines[1];
+}
+
+// Descriptors as the streams say: a file opened on one, and a descriptor kept as itself
+// though it closes at an exec of ours.
+TEST(StartChild, StreamsOpenedAndCopiedInOrder) {
+    e2e::TempTree tree;
+    tree.write("in.txt", "from the file\n");
+    const std::string in = (tree.root / "in.txt").string();
+    int keep = open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(keep, 0);
+    const std::string script = "cat; cat <&" + std::to_string(keep) + "; echo done";
+    Report r = run({.program = "/bin/sh",
+                    .argv = {"sh", "-c", script},
+                    .streams = {{.fd = 0, .openPath = in.c_str(), .openFlags = O_RDONLY},
+                                {.fd = keep, .dupFrom = keep}}},
+                   (tree.root / "out").string());
+    close(keep);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"from the file", "from the file", "done"}));
+}
+
 TEST(StartChild, OursByDefault) {
     e2e::TempTree tree;
     setenv("SPAWN_MARK", "inherited", 1);
