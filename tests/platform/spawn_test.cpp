@@ -1,5 +1,6 @@
 // Starting a child: its group, directory, environment, descriptors and signals.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,6 +137,21 @@ TEST(StartChild, StreamsOpenedAndCopiedInOrder) {
     close(keep);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"from the file", "from the file", "done"}));
+}
+
+// While kept, the program runs on one processor of those it may use; after, on all of
+// them again.
+TEST(StartChild, CpuKeptWhileWaitingThenAllAgain) {
+    cpu_set_t before, during, after;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    {
+        plat::CpuKept kept;
+        ASSERT_EQ(sched_getaffinity(0, sizeof during, &during), 0);
+        CPU_AND(&during, &during, &before);
+        EXPECT_EQ(CPU_COUNT(&during), 1);
+    }
+    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&before, &after));
 }
 
 TEST(StartChild, OursByDefault) {
