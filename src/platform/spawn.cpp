@@ -22,10 +22,6 @@ std::vector<char*> pointers(const std::vector<std::string>& strings) {
     return out;
 }
 
-}  // namespace
-
-namespace {
-
 // What the child does between the copy and the exec, in memory it shares with us: only
 // calls that are safe there, nothing allocated.
 struct ChildPlan {
@@ -53,8 +49,6 @@ VRL_CHILD_CODE int childMain(void* arg) {
     ChildPlan& p = *static_cast<ChildPlan*>(arg);
     // No handler of ours may run here (it would act on our memory): every caught signal
     // goes back to its default, as the exec would do anyway; ignored ones stay ignored.
-    sigset_t held;
-    sigprocmask(SIG_BLOCK, nullptr, &held);
     for (int sig = 1; sig < NSIG; ++sig) {
         struct sigaction sa = {};
         if (!sigismember(&p.defaults, sig)) {

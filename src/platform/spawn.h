@@ -34,7 +34,8 @@ struct Started {
 };
 
 // Starts the child without copying the program (no fork) and registers it with
-// setRunningChild, the end signals held from before the start until it is registered.
+// setRunningChild, every signal held from before the start until it is registered. From
+// the main thread only.
 Started startChild(const ChildStart& start);
 
 // Held while the program sleeps until a child it started ends: the program stays on the
