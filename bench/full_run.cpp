@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRounds = 51;
+constexpr int kRounds = 101;
 
 // One fresh copy of the demo installation; big: its main option file made 4 MiB.
 struct DemoCopy {

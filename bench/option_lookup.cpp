@@ -2,7 +2,10 @@
 // with one fgetc per byte (the baseline) and the lower bound: read() of the whole file and
 // memchr for the option's name. findOption is timed on a file changed before every lookup
 // (its time stamp moved, so it is read and scanned afresh) and on a file left as it is.
-// Prints the ratios at the end.
+// The ratios at the end come from rounds in turn: in each round every one of the three
+// lookups runs a batch of times, and each ratio is the median of the rounds' ratios, so a
+// machine whose speed drifts moves both sides of a ratio alike. The Google Benchmark
+// figures above them are for the record.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +13,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -192,38 +196,89 @@ BENCHMARK(BM_FindOptionKept)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NaiveFgetc)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAndMemchr)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's processor time per iteration (user and system, so the reading of the
-// file counts) for the ratios; it varies less than wall time on a busy machine.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> perIteration;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.iterations > 0 && r.run_type == Run::RT_Iteration)
-                perIteration[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
+// Processor time of this thread, in seconds.
+double threadSeconds() {
+    struct timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Ratios {
+    double afreshToBound = 0, naiveToAfresh = 0, keptToBound = 0;
+    double afresh = 0, bound = 0, naive = 0, kept = 0;  // median seconds per lookup
 };
+
+// Seconds per lookup of one batch of n lookups; false when a lookup went wrong.
+template <class Lookup>
+bool batch(int n, double& seconds, Lookup lookup) {
+    const double t0 = threadSeconds();
+    for (int i = 0; i < n; ++i)
+        if (!lookup()) return false;
+    seconds = (threadSeconds() - t0) / n;
+    return true;
+}
+
+bool interleaved(Ratios& out) {
+    constexpr int kRounds = 101;
+    constexpr int kBatch = 40;  // lookups of a file read afresh per batch
+    std::vector<double> a2b, n2a, k2b, af, bo, na, ke;
+    for (int round = -1; round < kRounds; ++round) {  // round -1 warms up
+        double afresh = 0, bound = 0, naive = 0, kept = 0;
+        bool ok = batch(kBatch, afresh, [] {
+            touchFile();
+            const char* v = findOption(kFile, kName);
+            return v && std::strcmp(v, "it") == 0;
+        });
+        ok = ok && batch(kBatch, bound, [] { return lowerBound(hostFile.c_str(), kName) != nullptr; });
+        ok = ok && batch(kBatch * 20, kept, [] {
+            const char* v = findOption(kFile, kName);
+            return v && std::strcmp(v, "it") == 0;
+        });
+        ok = ok && batch(2, naive, [] { return naiveLookup(hostFile.c_str(), kName) == "found it"; });
+        if (!ok) return false;
+        if (round < 0) continue;
+        a2b.push_back(afresh / bound);
+        n2a.push_back(naive / afresh);
+        k2b.push_back(kept / bound);
+        af.push_back(afresh);
+        bo.push_back(bound);
+        na.push_back(naive);
+        ke.push_back(kept);
+    }
+    out = {median(a2b), median(n2a), median(k2b), median(af), median(bo), median(na), median(ke)};
+    return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     makeFile();
+    // The file is written a moment before the runs: without this, a lookup could not tell
+    // from the file's time stamps that it is unchanged, and the kept figures would be of
+    // files read afresh.
+    optionFilesSettled(true);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double afresh = reporter.perIteration["BM_FindOptionAfresh"];
-    double kept = reporter.perIteration["BM_FindOptionKept"];
-    double naive = reporter.perIteration["BM_NaiveFgetc"];
-    double bound = reporter.perIteration["BM_ReadAndMemchr"];
-    if (afresh > 0 && kept > 0 && bound > 0 && naive > 0) {
-        std::printf("findOption (file read afresh) / read + memchr: %.2fx (target at most 1.5x)\n",
-                    afresh / bound);
-        std::printf("fgetc scanner / findOption (file read afresh): %.1fx (target at least 20x)\n",
-                    naive / afresh);
-        std::printf("findOption (file unchanged) / read + memchr: %.3fx (no target)\n",
-                    kept / bound);
+    benchmark::RunSpecifiedBenchmarks();
+    Ratios r;
+    if (!interleaved(r)) {
+        std::printf("a lookup went wrong in the interleaved rounds\n");
+        return 1;
     }
+    std::printf(
+        "per lookup: findOption afresh %.1f us, kept %.2f us; read + memchr %.1f us; fgetc "
+        "scanner %.0f us (medians of 101 interleaved rounds, processor time)\n",
+        r.afresh * 1e6, r.kept * 1e6, r.bound * 1e6, r.naive * 1e6);
+    std::printf("findOption (file read afresh) / read + memchr: %.2fx (target at most 1.5x)\n",
+                r.afreshToBound);
+    std::printf("fgetc scanner / findOption (file read afresh): %.1fx (target at least 20x)\n",
+                r.naiveToAfresh);
+    std::printf("findOption (file unchanged) / read + memchr: %.3fx (no target)\n", r.keptToBound);
     fs::current_path("/");
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -93,11 +93,6 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool isRegular(const std::string& host) {
-    struct stat st;
-    return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool isDirectory(const std::string& host) {
     struct stat st;
     return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -236,8 +231,10 @@ int builtinDel(const std::string& tail, int outFd) {
         return 1;
     }
     std::string host;
-    const uint8_t attributes = resolvePath(name.c_str(), host) && isRegular(host)
-                                   ? hostAttributes(host)
+    struct stat st;
+    const uint8_t attributes = resolvePath(name.c_str(), host) &&
+                                       stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                                   ? hostAttributes(host, st)
                                    : uint8_t{ATTR_HIDDEN};
     if (attributes & (ATTR_HIDDEN | ATTR_SYSTEM)) {
         writeText(outFd, "File not found\r\n");

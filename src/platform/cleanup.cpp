@@ -25,23 +25,23 @@ constexpr int kSlots = 32;
 
 enum : int { kFree, kReserved, kExpected, kFile, kFolder };
 
+// The states side by side, the paths apart: the many scans of the states touch one page,
+// not one per slot.
 struct Slot {
     volatile sig_atomic_t state = kFree;
     unsigned generation = 0;
-    char path[PATH_MAX] = {};
 };
 Slot slots[kSlots];
+char paths[kSlots][PATH_MAX];
 
-bool samePath(const Slot& s, const std::string& host) {
-    return std::strcmp(s.path, host.c_str()) == 0;
-}
+bool samePath(int i, const std::string& host) { return std::strcmp(paths[i], host.c_str()) == 0; }
 
 int take(const std::string& host, int state) {
     if (host.empty() || host.size() >= PATH_MAX) return -1;
     for (int i = 0; i < kSlots; ++i) {
         if (slots[i].state != kFree) continue;
         slots[i].state = kReserved;
-        std::memcpy(slots[i].path, host.c_str(), host.size() + 1);
+        std::memcpy(paths[i], host.c_str(), host.size() + 1);
         ++slots[i].generation;
         // The state says what the slot holds only once the path is complete: a signal
         // handler in between sees a slot it leaves alone.
@@ -108,15 +108,15 @@ TemporaryName::~TemporaryName() {
 }
 
 bool temporaryExpected(const std::string& hostPath) {
-    for (const Slot& s : slots)
-        if (s.state == kExpected && samePath(s, hostPath)) return true;
+    for (int i = 0; i < kSlots; ++i)
+        if (slots[i].state == kExpected && samePath(i, hostPath)) return true;
     return false;
 }
 
 void temporaryCreated(const std::string& hostPath) {
-    for (Slot& s : slots)
-        if (s.state == kExpected && samePath(s, hostPath)) {
-            s.state = kFile;
+    for (int i = 0; i < kSlots; ++i)
+        if (slots[i].state == kExpected && samePath(i, hostPath)) {
+            slots[i].state = kFile;
             return;
         }
 }
@@ -124,14 +124,14 @@ void temporaryCreated(const std::string& hostPath) {
 void temporaryAdopted(const std::string& hostPath) { take(hostPath, kFile); }
 
 bool isTemporary(const std::string& hostPath) {
-    for (const Slot& s : slots)
-        if (s.state == kFile && samePath(s, hostPath)) return true;
+    for (int i = 0; i < kSlots; ++i)
+        if (slots[i].state == kFile && samePath(i, hostPath)) return true;
     return false;
 }
 
 void temporaryRemoved(const std::string& hostPath) {
     for (int i = 0; i < kSlots; ++i)
-        if (slots[i].state == kFile && samePath(slots[i], hostPath)) release(i);
+        if (slots[i].state == kFile && samePath(i, hostPath)) release(i);
 }
 
 int temporaryFolderMade(const std::string& hostPath) {
@@ -148,9 +148,9 @@ void removeTemporaries() {
     for (int i = 0; i < kSlots; ++i) {
         const int state = slots[i].state;
         if (state == kFile)
-            unlink(slots[i].path);
+            unlink(paths[i]);
         else if (state == kFolder)
-            removeAt(AT_FDCWD, slots[i].path, 0);
+            removeAt(AT_FDCWD, paths[i], 0);
         if (state == kFile || state == kFolder) release(i);
     }
 }

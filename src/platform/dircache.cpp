@@ -33,10 +33,13 @@ struct Slot {
     uint64_t checkedStamp = 0;
     unsigned long used = 0;
     std::size_t bytes = 0;
-    unsigned char names[kNameBytes];
 };
 
+// The names apart from the slots: setting up and searching the slots touches one page.
 Slot slots[kSlots];
+unsigned char slotNames[kSlots][kNameBytes];
+
+unsigned char* namesOf(const Slot& s) { return slotNames[&s - slots]; }
 unsigned long useClock = 0;
 unsigned long reads = 0;
 
@@ -102,12 +105,13 @@ bool readEntries(int fd, Take take) {
 
 // False when the visitor said stop.
 bool visitSlot(const Slot& s, DirVisitor visit, void* context) {
+    const unsigned char* names = namesOf(s);
     for (std::size_t at = 0; at < s.bytes;) {
         DirEntryView e;
-        e.length = s.names[at];
-        e.valid83 = (s.names[at + 1] & kFlag83) != 0;
-        e.type = s.names[at + 2];
-        e.name = reinterpret_cast<const char*>(s.names + at + kEntryHead);
+        e.length = names[at];
+        e.valid83 = (names[at + 1] & kFlag83) != 0;
+        e.type = names[at + 2];
+        e.name = reinterpret_cast<const char*>(names + at + kEntryHead);
         at += kEntryHead + e.length + 1;
         if (!visit(e, context)) return false;
     }
@@ -158,7 +162,7 @@ bool dirForEach(const std::string& hostDir, DirVisitor visit, void* context, Fre
     bool ok = readEntries(fd, [&](const char* name, std::size_t len, unsigned char type) {
         if (!streaming) {
             if (s.bytes + kEntryHead + len + 1 <= kNameBytes && len <= 255) {
-                unsigned char* p = s.names + s.bytes;
+                unsigned char* p = namesOf(s) + s.bytes;
                 p[0] = static_cast<unsigned char>(len);
                 p[1] = isValid83(name) ? kFlag83 : 0;
                 p[2] = type;
@@ -233,13 +237,14 @@ void noteChange(const std::string& hostPath, bool added) {
         release(*slot);
         return;
     }
+    unsigned char* names = namesOf(*slot);
     // Where the name stands in the listing, if it does.
     std::size_t at = 0, found = kNameBytes;
     while (at < slot->bytes) {
-        const std::size_t len = slot->names[at];
+        const std::size_t len = names[at];
         const std::size_t size = kEntryHead + len + 1;
         if (len == name.size() &&
-            std::memcmp(slot->names + at + kEntryHead, name.data(), len) == 0) {
+            std::memcmp(names + at + kEntryHead, name.data(), len) == 0) {
             found = at;
             break;
         }
@@ -250,7 +255,7 @@ void noteChange(const std::string& hostPath, bool added) {
             release(*slot);
             return;
         }
-        unsigned char* e = slot->names + slot->bytes;
+        unsigned char* e = names + slot->bytes;
         e[0] = static_cast<unsigned char>(name.size());
         e[1] = isValid83(name.c_str()) ? kFlag83 : 0;
         e[2] = DT_REG;
@@ -258,7 +263,7 @@ void noteChange(const std::string& hostPath, bool added) {
         slot->bytes += kEntryHead + name.size() + 1;
     } else if (!added && found != kNameBytes) {
         const std::size_t size = kEntryHead + name.size() + 1;
-        std::memmove(slot->names + found, slot->names + found + size, slot->bytes - found - size);
+        std::memmove(names + found, names + found + size, slot->bytes - found - size);
         slot->bytes -= size;
     }
     slot->key = fileKeyOf(st);

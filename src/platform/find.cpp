@@ -237,28 +237,44 @@ bool findFirst(FindData& fd, const char* pattern, int attrMask) {
         hits.emplace_back(dosUpperText(name), std::move(name));
         return true;
     };
-    if (!dirEach(fd.dir, take)) return false;
-    // By DOS name, and of two host names that differ only in case the first in byte order
-    // first: that one is the DOS name, whatever it turns out to be.
-    std::sort(hits.begin(), hits.end());
     uint8_t hidden = static_cast<uint8_t>((ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~attrMask);
     struct stat firstStat = {};
     uint8_t firstAttrib = 0;
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        if (i > 0 && hits[i].first == hits[i - 1].first) continue;  // a case twin
-        struct stat st;
-        std::string host = hostJoin(fd.dir, hits[i].second);
-        if (stat(host.c_str(), &st) != 0) continue;
-        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-        uint8_t attrib = attributesOf(host, st);
-        if (attrib & hidden) continue;
-        fd.found.push_back(hits[i].first);
-        fd.hostNames.push_back(hits[i].second);
-        if (fd.found.size() == 1) {
-            firstStat = st;
-            firstAttrib = attrib;
+    // The matching entries of the listing, each as it is now; false when the listing cannot
+    // be had or an entry of it is gone.
+    auto search = [&](Freshness fresh) {
+        hits.clear();
+        fd.found.clear();
+        fd.hostNames.clear();
+        if (!dirEach(fd.dir, take, fresh)) return false;
+        // By DOS name, and of two host names that differ only in case the first in byte
+        // order first: that one is the DOS name, whatever it turns out to be.
+        std::sort(hits.begin(), hits.end());
+        bool whole = true;
+        for (std::size_t i = 0; i < hits.size(); ++i) {
+            if (i > 0 && hits[i].first == hits[i - 1].first) continue;  // a case twin
+            struct stat st;
+            std::string host = hostJoin(fd.dir, hits[i].second);
+            if (stat(host.c_str(), &st) != 0) {
+                whole = false;  // gone since
+                continue;
+            }
+            if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+            uint8_t attrib = attributesOf(host, st);
+            if (attrib & hidden) continue;
+            fd.found.push_back(hits[i].first);
+            fd.hostNames.push_back(hits[i].second);
+            if (fd.found.size() == 1) {
+                firstStat = st;
+                firstAttrib = attrib;
+            }
         }
-    }
+        return whole;
+    };
+    // A name without wildcards that is found in a listing checked lately is taken from it,
+    // as a path's names are; anything else is looked for in a listing checked now.
+    const bool literal = namePart.find_first_of("*?") == std::string::npos;
+    if (!literal || !search(Freshness::Trusted) || fd.found.empty()) search(Freshness::Checked);
     // The first is shown as it was just seen.
     if (fd.found.empty()) return false;
     fd.next = 1;

@@ -202,6 +202,7 @@ int runHost(const Program& prog, const ParsedCommand& cmd, int inFd, int outFd) 
     int spawnError = started.error;
     int status = 0;
     if (pid > 0) {
+        CpuKept onThisCpu;
         // A stopped child is let go on; one that keeps stopping is ended. (Ctrl-Z while it
         // has the terminal stops us with it, as one job; the shell's fg continues both.)
         for (int stops = 0;;) {
@@ -288,8 +289,12 @@ int dosSystem(const char* commandLine) {
     if (!cmd.output.empty()) {
         std::string host;
         if (resolvePath(cmd.output.c_str(), host, true)) {
-            outFd = openHostFile(host, O_WRONLY | O_CREAT | (cmd.append ? O_APPEND : O_TRUNC));
-            dirCacheForgetParent(host);
+            // A file that was there keeps its directory's listing as it was (truncating it
+            // changes no name); one made here joins it.
+            bool created = false;
+            outFd = openHostFile(host, O_WRONLY | O_CREAT | (cmd.append ? O_APPEND : O_TRUNC),
+                                 0666, created);
+            if (created) dirCacheNoteAdded(host);
         } else
             outFd = -1;
         if (outFd < 0) {

@@ -219,7 +219,7 @@ const std::vector<SettingInfo>& knownSettings() {
         {"VRLDIAG_SPEAKER", "auto (speaker device, else sound server), off, wav:FILE"},
         {"VRLDIAG_TRACE", "file for a trace of ports, tones, commands, exit code"},
         {"VRLDIAG_DOSBOX", "emulator for DOS programs (dosbox on PATH), or off"},
-        {"VRLDIAG_SIMD", "text scanner: auto (default), baseline, scalar or avx2"},
+        {"VRLDIAG_SIMD", "scanners: auto (default), baseline, scalar, avx2, avx512"},
     };
     return known;
 }

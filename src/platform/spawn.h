@@ -1,5 +1,6 @@
 // Starting a child process on the host: one path for host programs and the emulator.
 #pragma once
+#include <sched.h>
 #include <sys/types.h>
 
 #include <string>
@@ -29,11 +30,29 @@ struct ChildStart {
 
 struct Started {
     pid_t pid = -1;  // -1: not started
-    int error = 0;   // posix_spawn's error when not started
+    int error = 0;   // the errno of the step that failed when not started
 };
 
 // Starts the child without copying the program (no fork) and registers it with
-// setRunningChild, the end signals held from before the start until it is registered.
+// setRunningChild, every signal held from before the start until it is registered. From
+// the main thread only.
 Started startChild(const ChildStart& start);
+
+// Held while the program sleeps until a child it started ends: the program stays on the
+// processor it is on, which is where the child runs, so the kernel wakes it there when the
+// child ends (caches warm) instead of on an idle processor that must be woken first (slow
+// on a virtual machine). The child's own affinity is not touched; the program's is put
+// back as it was when this is dropped.
+class CpuKept {
+public:
+    CpuKept();
+    ~CpuKept();
+    CpuKept(const CpuKept&) = delete;
+    CpuKept& operator=(const CpuKept&) = delete;
+
+private:
+    cpu_set_t before_;
+    bool kept_ = false;
+};
 
 }  // namespace plat

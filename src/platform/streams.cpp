@@ -208,7 +208,16 @@ int openHost(const std::string& hostPath, int flags, int mode, bool& created, st
 
 int openHostFile(const std::string& hostPath, int flags, int mode) {
     bool created;
+    return openHostFile(hostPath, flags, mode, created);
+}
+
+int openHostFile(const std::string& hostPath, int flags, int mode, bool& created) {
     struct stat st;
+    return openHost(hostPath, flags, mode, created, st);
+}
+
+int openHostFile(const std::string& hostPath, int flags, int mode, struct stat& st) {
+    bool created;
     return openHost(hostPath, flags, mode, created, st);
 }
 

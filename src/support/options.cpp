@@ -102,15 +102,11 @@ void makeRoom(OptionFile& f, std::size_t n, std::size_t keep) {
 
 // Reads the whole file into f; false when it cannot be opened or read.
 bool readWhole(OptionFile& f, const std::string& host) {
-    int fd = plat::openHostFile(host, O_RDONLY);
-    if (fd < 0) return false;
-    struct stat st;
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    if (fstat(fd, &st) != 0) {
-        close(fd);
-        return false;
-    }
+    struct stat st;
+    const int fd = plat::openHostFile(host, O_RDONLY, 0, st);
+    if (fd < 0) return false;
     f.host.clear();  // until the read has worked
     std::size_t len = 0;
     // One byte more than its size: a read that comes back short is the end of the file.

@@ -215,6 +215,28 @@ __attribute__((target("avx2"))) std::size_t opensAvx2(const char* p, std::size_t
     }
     return n;
 }
+
+__attribute__((target("avx512f,avx512bw"))) std::size_t opensAvx512(const char* p,
+                                                                    std::size_t blocks,
+                                                                    uint32_t* out) {
+    const __m512i ob = _mm512_set1_epi8('{');
+    std::size_t n = 0;
+    std::size_t b = 0;
+    // Two blocks at a time while neither holds a brace, as most do not.
+    for (; b + 2 <= blocks; b += 2) {
+        const char* q = p + 64 * b;
+        const uint64_t m0 = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(q), ob);
+        const uint64_t m1 = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(q + 64), ob);
+        if ((m0 | m1) == 0) continue;
+        n = takeBits(m0, static_cast<uint32_t>(64 * b), out, n);
+        n = takeBits(m1, static_cast<uint32_t>(64 * b + 64), out, n);
+    }
+    for (; b < blocks; ++b) {
+        const uint64_t m = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + 64 * b), ob);
+        if (m) n = takeBits(m, static_cast<uint32_t>(64 * b), out, n);
+    }
+    return n;
+}
 #endif
 
 struct Path {
@@ -226,13 +248,16 @@ struct Path {
 const Path& chosenPath() {
     static const Path path = [] {
 #if defined(__x86_64__)
-        // VRLDIAG_SIMD: baseline (SSE2), scalar, avx2 or auto (the default: the widest).
+        // VRLDIAG_SIMD: baseline or sse2, scalar, avx2, avx512, or auto (the default: the
+        // widest); a path the processor lacks gives the widest it has below it.
         const char* wanted = std::getenv("VRLDIAG_SIMD");
         const std::string w = wanted ? wanted : "auto";
-        if (w == "baseline") return Path{"sse2", masksSse2, opensSse2};
+        if (w == "baseline" || w == "sse2") return Path{"sse2", masksSse2, opensSse2};
         if (w == "scalar") return Path{"scalar", masksScalar, opensScalar};
         // The C library has asked the processor already; libgcc's own probe would ask it
         // again at every start, and each question costs microseconds in a virtual machine.
+        if (w != "avx2" && CPU_FEATURE_ACTIVE(AVX512BW))
+            return Path{"avx512", masksAvx2, opensAvx512};
         if (CPU_FEATURE_ACTIVE(AVX2)) return Path{"avx2", masksAvx2, opensAvx2};
         return Path{"sse2", masksSse2, opensSse2};
 #else

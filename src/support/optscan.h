@@ -47,9 +47,9 @@ void reset(Index& index, const char* data, std::size_t size);
 // (compared without regard to ASCII case), or the fatal condition met before it, or none.
 Found find(Index& index, const char* name);
 
-// The vector code that finds the braces: "avx2" (the widest this processor has), "sse2"
-// (the x86-64 baseline, VRLDIAG_SIMD=baseline) or "scalar" (VRLDIAG_SIMD=scalar, and
-// other processors).
+// The vector code that finds the braces: "avx512" or "avx2" (the widest this processor
+// has; VRLDIAG_SIMD=avx2 keeps to AVX2), "sse2" (the x86-64 baseline, VRLDIAG_SIMD=baseline)
+// or "scalar" (VRLDIAG_SIMD=scalar, and other processors).
 const char* simdPath();
 
 }  // namespace optscan

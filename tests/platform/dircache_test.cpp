@@ -128,6 +128,44 @@ TEST_F(Cache, ChangesBehindItsBackAreSeen) {
     EXPECT_EQ(listing("SUB\\*.*"), (Names{"X.TXT"}));
 }
 
+// A name without wildcards: found from a listing checked lately, but never shown once it
+// is gone, and found at once when it appears.
+TEST_F(Cache, OneNameBehindItsBackIsSeenAtOnce) {
+    namespace fs = std::filesystem;
+    const std::string inst = (tree / "c/inst").string();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* name;
+        bool found;
+    };
+    const Step steps[] = {
+        {"file made", [&] { tree.write("c/inst/B.TXT", "bb"); }, "B.TXT", true},
+        {"file removed", [&] { fs::remove(inst + "/B.TXT"); }, "B.TXT", false},
+        {"only a case twin left",
+         [&] {
+             fs::remove(inst + "/A.TXT");
+             tree.write("c/inst/a.txt", "aa");
+         },
+         "A.TXT", true},
+        {"file turned directory",
+         [&] {
+             fs::remove(inst + "/OLD.TXT");
+             fs::create_directory(inst + "/OLD.TXT");
+         },
+         "OLD.TXT", false},
+    };
+    ASSERT_EQ(listing("A.TXT"), (Names{"A.TXT"}));
+    ASSERT_EQ(listing("OLD.TXT"), (Names{"OLD.TXT"}));
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(listing(s.name), s.found ? Names{s.name} : Names{}) << s.what;
+    }
+    plat::FindData fd;
+    ASSERT_TRUE(plat::findFirst(fd, "A.TXT", 0));
+    EXPECT_EQ(fd.size, 2u);  // the twin's status, not the one removed
+}
+
 TEST_F(Cache, AnUnchangedDirectoryIsReadOnce) {
     ASSERT_TRUE(resolves("A.TXT"));
     unsigned long before = plat::dirCacheReads();
@@ -137,9 +175,15 @@ TEST_F(Cache, AnUnchangedDirectoryIsReadOnce) {
         EXPECT_EQ(listing("*.TXT").size(), 2u);
     }
     EXPECT_EQ(plat::dirCacheReads(), before);
+    // A redirection that makes a file adds its name; one to a file that is there changes
+    // no name. Neither reads the listing again.
     plat::dosSystem("ver > NEW.TXT");
     EXPECT_TRUE(resolves("NEW.TXT"));
-    EXPECT_GT(plat::dirCacheReads(), before);
+    EXPECT_EQ(listing("*.TXT").size(), 3u);
+    plat::dosSystem("ver > new.txt");
+    plat::dosSystem("ver >> A.TXT");
+    EXPECT_EQ(listing("*.TXT").size(), 3u);
+    EXPECT_EQ(plat::dirCacheReads(), before);
 }
 
 TEST_F(Cache, TheProgramsOwnNamesAreAddedWithoutReadingAgain) {

@@ -1,5 +1,6 @@
 // Starting a child: its group, directory, environment, descriptors and signals.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +94,64 @@ TEST(StartChild, SignalMaskAsItWasAndDefaults) {
     EXPECT_TRUE(maskHas(r.lines[0], SIGUSR1)) << r.lines[0];
     EXPECT_FALSE(maskHas(r.lines[0], SIGTERM)) << r.lines[0];  // held only while starting
     EXPECT_FALSE(maskHas(r.lines[1], SIGPIPE)) << r.lines[1];
+}
+
+void noteSignal(int) {}
+
+// A signal we catch reaches the program at its default, one we ignore stays ignored (but
+// SIGPIPE, which only we ignore); the mask is left alone.
+TEST(StartChild, CaughtSignalsAtTheirDefaultIgnoredOnesKept) {
+    e2e::TempTree tree;
+    struct sigaction caught = {}, ignored = {}, oldUsr2, oldQuit;
+    caught.sa_handler = noteSignal;
+    ignored.sa_handler = SIG_IGN;
+    sigaction(SIGUSR2, &caught, &oldUsr2);
+    sigaction(SIGQUIT, &ignored, &oldQuit);
+    OddSignals odd;
+    Report r = run({.program = "/bin/grep",
+                    .argv = {"grep", "-E", "^Sig(Ign|Cgt)", "/proc/self/status"}},
+                   (tree.root / "out").string());
+    sigaction(SIGUSR2, &oldUsr2, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_TRUE(maskHas(r.lines[0], SIGQUIT)) << r.lines[0];
+    EXPECT_FALSE(maskHas(r.lines[0], SIGPIPE)) << r.lines[0];
+    EXPECT_FALSE(maskHas(r.lines[0], SIGUSR2)) << r.lines[0];
+    EXPECT_FALSE(maskHas(r.lines[1], SIGUSR2)) << r.lines[1];
+}
+
+// Descriptors as the streams say: a file opened on one, and a descriptor kept as itself
+// though it closes at an exec of ours.
+TEST(StartChild, StreamsOpenedAndCopiedInOrder) {
+    e2e::TempTree tree;
+    tree.write("in.txt", "from the file\n");
+    const std::string in = (tree.root / "in.txt").string();
+    int keep = open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(keep, 0);
+    const std::string script = "cat; cat <&" + std::to_string(keep) + "; echo done";
+    Report r = run({.program = "/bin/sh",
+                    .argv = {"sh", "-c", script},
+                    .streams = {{.fd = 0, .openPath = in.c_str(), .openFlags = O_RDONLY},
+                                {.fd = keep, .dupFrom = keep}}},
+                   (tree.root / "out").string());
+    close(keep);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"from the file", "from the file", "done"}));
+}
+
+// While kept, the program runs on one processor of those it may use; after, on all of
+// them again.
+TEST(StartChild, CpuKeptWhileWaitingThenAllAgain) {
+    cpu_set_t before, during, after;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    {
+        plat::CpuKept kept;
+        ASSERT_EQ(sched_getaffinity(0, sizeof during, &during), 0);
+        CPU_AND(&during, &during, &before);
+        EXPECT_EQ(CPU_COUNT(&during), 1);
+    }
+    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&before, &after));
 }
 
 TEST(StartChild, OursByDefault) {

@@ -168,27 +168,27 @@ TEST_F(DosDir, AFileChangedBetweenLookupsIsReadAfresh) {
     optionFilesSettled(false);
 }
 
-// The tests run once more with VRLDIAG_SIMD=baseline: the baseline is then in force.
-TEST(OptionScanner, TheBaselineIsUsedWhenAskedFor) {
+// The tests run once more with VRLDIAG_SIMD=baseline and once with avx2: the path asked
+// for is then in force, or the widest below it that the processor has.
+TEST(OptionScanner, TheVectorPathAskedForIsUsed) {
     const char* wanted = std::getenv("VRLDIAG_SIMD");
-    if (wanted && std::strcmp(wanted, "baseline") == 0) {
+    const std::string w = wanted ? wanted : "auto";
 #if defined(__x86_64__)
+    // What the processor and the system allow, as the compiler's own probe tells it.
+    __builtin_cpu_init();
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx512 = __builtin_cpu_supports("avx512bw");
+    if (w == "baseline" || w == "sse2")
         EXPECT_STREQ(optscan::simdPath(), "sse2");
-#else
+    else if (w == "scalar")
         EXPECT_STREQ(optscan::simdPath(), "scalar");
-#endif
-    } else if (!wanted || std::strcmp(wanted, "auto") == 0) {
-#if defined(__x86_64__)
-        // The widest path the processor and the system allow, as the compiler's own probe
-        // tells it.
-        __builtin_cpu_init();
-        EXPECT_STREQ(optscan::simdPath(), __builtin_cpu_supports("avx2") ? "avx2" : "sse2");
+    else if (w == "avx2")
+        EXPECT_STREQ(optscan::simdPath(), avx2 ? "avx2" : "sse2");
+    else
+        EXPECT_STREQ(optscan::simdPath(), avx512 ? "avx512" : avx2 ? "avx2" : "sse2");
 #else
-        EXPECT_STREQ(optscan::simdPath(), "scalar");
+    EXPECT_STREQ(optscan::simdPath(), "scalar");
 #endif
-    } else {
-        EXPECT_STRNE(optscan::simdPath(), "");
-    }
 }
 
 }  // namespace
