@@ -212,7 +212,7 @@ bool wholeProcesses(const fs::path& dir) {
         {"10 MiB mixed ANSI", dir / "mixed.ans", 10, {}, {}, {}, {}},
         {"10 MiB plain text that scrolls", dir / "scrolling.ans", 50, {}, {}, {}, {}}};
     const fs::path image = dir / "out.bin";
-    constexpr int kRounds = 21;
+    constexpr int kRounds = 31;
     for (int round = -1; round < kRounds; ++round) {  // round -1 warms the page cache
         for (Pair& p : pairs) {
             int a = 0, b = 0;
