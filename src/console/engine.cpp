@@ -540,6 +540,19 @@ const uint8_t* skipScrolledText(Work& w, const uint8_t* p, const uint8_t* end) {
     return p;
 }
 
+// What the reading of a short CSI sequence in one word (escapeSequence) gave for the bytes
+// that make it up, kept for the next sequence of the same bytes: the reading depends on
+// those bytes only (the digits and the ';' before the final byte are all below '@', so the
+// bytes up to the first one from '@' on hold every byte it looks at).
+struct ShortCsi {
+    uint64_t key = 0;  // the bytes after "[" up to the first from '@' on, zero after
+    uint8_t keyBytes = 0;  // 0: the entry is empty
+    bool fast = false;     // the one-word reading applies (else the steps byte by byte)
+    uint8_t count = 0, value0 = 0, value1 = 0, finalLetter = 0;
+    uint8_t length = 0;  // bytes of the sequence after "["
+};
+ShortCsi shortCsi[4096];
+
 // The busy delay before each character: a count that the compiler may not drop.
 volatile std::size_t delayCounter;
 
