@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -235,12 +235,14 @@ bool interleaved(Ratios& out) {
             const char* v = findOption(kFile, kName);
             return v && std::strcmp(v, "it") == 0;
         });
-        ok = ok && batch(kBatch, bound, [] { return lowerBound(hostFile.c_str(), kName) != nullptr; });
+        ok = ok &&
+             batch(kBatch, bound, [] { return lowerBound(hostFile.c_str(), kName) != nullptr; });
         ok = ok && batch(kBatch * 20, kept, [] {
-            const char* v = findOption(kFile, kName);
-            return v && std::strcmp(v, "it") == 0;
-        });
-        ok = ok && batch(2, naive, [] { return naiveLookup(hostFile.c_str(), kName) == "found it"; });
+                 const char* v = findOption(kFile, kName);
+                 return v && std::strcmp(v, "it") == 0;
+             });
+        ok = ok &&
+             batch(2, naive, [] { return naiveLookup(hostFile.c_str(), kName) == "found it"; });
         if (!ok) return false;
         if (round < 0) continue;
         a2b.push_back(afresh / bound);

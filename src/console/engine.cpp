@@ -483,10 +483,12 @@ inline __attribute__((always_inline)) void stretchBlock(const uint8_t* b, bool a
     for (int q = 0; q < 4; ++q) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * q));
         const unsigned shift = 16u * static_cast<unsigned>(q);
-        lf |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs))))
-              << shift;
-        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bell), _mm_cmpeq_epi8(v, bs)),
-                                          _mm_or_si128(_mm_cmpeq_epi8(v, ff), _mm_cmpeq_epi8(v, esc)));
+        lf |=
+            static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs))))
+            << shift;
+        const __m128i stop =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bell), _mm_cmpeq_epi8(v, bs)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, ff), _mm_cmpeq_epi8(v, esc)));
         other |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(stop))) << shift;
     }
 #else
@@ -545,7 +547,7 @@ const uint8_t* skipScrolledText(Work& w, const uint8_t* p, const uint8_t* end) {
 // those bytes only (the digits and the ';' before the final byte are all below '@', so the
 // bytes up to the first one from '@' on hold every byte it looks at).
 struct ShortCsi {
-    uint64_t key = 0;  // the bytes after "[" up to the first from '@' on, zero after
+    uint64_t key = 0;      // the bytes after "[" up to the first from '@' on, zero after
     uint8_t keyBytes = 0;  // 0: the entry is empty
     bool fast = false;     // the one-word reading applies (else the steps byte by byte)
     uint8_t count = 0, value0 = 0, value1 = 0, finalLetter = 0;

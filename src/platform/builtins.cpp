@@ -232,10 +232,10 @@ int builtinDel(const std::string& tail, int outFd) {
     }
     std::string host;
     struct stat st;
-    const uint8_t attributes = resolvePath(name.c_str(), host) &&
-                                       stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-                                   ? hostAttributes(host, st)
-                                   : uint8_t{ATTR_HIDDEN};
+    const uint8_t attributes =
+        resolvePath(name.c_str(), host) && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+            ? hostAttributes(host, st)
+            : uint8_t{ATTR_HIDDEN};
     if (attributes & (ATTR_HIDDEN | ATTR_SYSTEM)) {
         writeText(outFd, "File not found\r\n");
         return 1;

@@ -243,8 +243,7 @@ void noteChange(const std::string& hostPath, bool added) {
     while (at < slot->bytes) {
         const std::size_t len = names[at];
         const std::size_t size = kEntryHead + len + 1;
-        if (len == name.size() &&
-            std::memcmp(names + at + kEntryHead, name.data(), len) == 0) {
+        if (len == name.size() && std::memcmp(names + at + kEntryHead, name.data(), len) == 0) {
             found = at;
             break;
         }

@@ -117,8 +117,8 @@ Started startChild(const ChildStart& start) {
     sigaddset(&plan.defaults, SIGPIPE);  // ignored by us only
     sigaddset(&plan.defaults, SIGCONT);
     Started started;
-    pid_t pid = clone(childMain, childStack + sizeof childStack, CLONE_VM | CLONE_VFORK | SIGCHLD,
-                      &plan);
+    pid_t pid =
+        clone(childMain, childStack + sizeof childStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
     if (pid < 0) {
         started.error = errno;
     } else if (plan.error != 0) {

@@ -68,16 +68,28 @@ std::string randomStream(std::mt19937& rng, std::size_t length) {
 // not plain text (a colour change, a cursor move, a scroll region, BS, FF, BEL, ESC D).
 std::string scrollingStream(std::mt19937& rng, std::size_t length) {
     auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    static const char* const kBreaks[] = {"\x1b[31m", "\x1b[5;10H", "\x1b[3;20r", "\x1b[r",
-                                          "\b",       "\x0c",      "\x07",       "\x1b" "D",
-                                          "\x1b[2C",  "\x1b[K",    "\x1b[0;44m", "\x1b"};
+    static const char* const kBreaks[] = {"\x1b[31m",
+                                          "\x1b[5;10H",
+                                          "\x1b[3;20r",
+                                          "\x1b[r",
+                                          "\b",
+                                          "\x0c",
+                                          "\x07",
+                                          ("\x1b"
+                                           "D"),
+                                          "\x1b[2C",
+                                          "\x1b[K",
+                                          "\x1b[0;44m",
+                                          "\x1b"};
     static const char* const kEnds[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\r\n\r\n"};
     // How often a line wraps and how often something else comes between lines: from never
     // (long stretches of plain lines) to often, a stream each.
     const int wraps = 1 + pick(4) * 10, others = 1 + pick(4) * 40;
     std::string s;
     while (s.size() < length) {
-        const int width = pick(wraps) == 1 ? 80 + pick(200) : pick(3) == 0 ? 75 + pick(5) : pick(80);
+        const int width = pick(wraps) == 1 ? 80 + pick(200)
+                          : pick(3) == 0   ? 75 + pick(5)
+                                           : pick(80);
         for (int i = 0; i < width; ++i)
             s += static_cast<char>(pick(300) == 0 ? pick(256) : 'a' + pick(26));
         s += kEnds[pick(6)];
@@ -316,35 +328,41 @@ TEST_P(ConsoleEngineDifferential, ScrollingTextSameAsTheReference) {
 // with one LF fewer or more than the cursor needs to reach the bottom row and scroll 25
 // times, and before them a byte or sequence that moves the cursor or clears the screen.
 TEST_P(ConsoleEngineDifferential, ScrollingTextAtTheEdges) {
-    static const char* const kLeads[] = {"", "\x0c", "\b", "\x1b[H", "\x1b" "M", "\x1b[1;1f"};
+    static const char* const kLeads[] = {"",
+                                         "\x0c",
+                                         "\b",
+                                         "\x1b[H",
+                                         ("\x1b"
+                                          "M"),
+                                         "\x1b[1;1f"};
     for (int row = 0; row < 25; ++row)
         for (int column : {0, 40, 79})
             for (int width : {0, 79, 80})
                 for (const char* lead : kLeads)
-                for (int lines = 46 - row; lines <= 52 - row; ++lines) {
-                    std::string text = lead;
-                    for (int i = 0; i < lines; ++i) {
-                        text.append(static_cast<std::size_t>(i ? width : width / 2),
-                                    static_cast<char>('A' + i % 26));
-                        text += i % 3 ? "\r\n" : "\n";
+                    for (int lines = 46 - row; lines <= 52 - row; ++lines) {
+                        std::string text = lead;
+                        for (int i = 0; i < lines; ++i) {
+                            text.append(static_cast<std::size_t>(i ? width : width / 2),
+                                        static_cast<char>('A' + i % 26));
+                            text += i % 3 ? "\r\n" : "\n";
+                        }
+                        text += "tail";
+                        for (int ansi = 0; ansi < 2; ++ansi) {
+                            Pair pair(false);
+                            pair.both([&](Side&) { setAnsiMode(ansi); },
+                                      [&](Side&) { reference::setAnsiMode(ansi); });
+                            pair.both([&](Side&) { moveCursor(column, row); },
+                                      [&](Side&) { reference::moveCursor(column, row); });
+                            pair.both([&](Side&) { consoleWriteBytes(text.data(), text.size()); },
+                                      [&](Side&) {
+                                          reference::consoleWriteBytes(text.data(), text.size());
+                                      });
+                            ASSERT_EQ(pair.difference(), "")
+                                << "row " << row << ", column " << column << ", width " << width
+                                << ", lines " << lines << ", ansi " << ansi << ", after "
+                                << static_cast<int>(lead[0]);
+                        }
                     }
-                    text += "tail";
-                    for (int ansi = 0; ansi < 2; ++ansi) {
-                        Pair pair(false);
-                        pair.both([&](Side&) { setAnsiMode(ansi); },
-                                  [&](Side&) { reference::setAnsiMode(ansi); });
-                        pair.both([&](Side&) { moveCursor(column, row); },
-                                  [&](Side&) { reference::moveCursor(column, row); });
-                        pair.both([&](Side&) { consoleWriteBytes(text.data(), text.size()); },
-                                  [&](Side&) {
-                                      reference::consoleWriteBytes(text.data(), text.size());
-                                  });
-                        ASSERT_EQ(pair.difference(), "")
-                            << "row " << row << ", column " << column << ", width " << width
-                            << ", lines " << lines << ", ansi " << ansi << ", after "
-                            << static_cast<int>(lead[0]);
-                    }
-                }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConsoleEngineDifferential,

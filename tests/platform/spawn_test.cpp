@@ -108,9 +108,9 @@ TEST(StartChild, CaughtSignalsAtTheirDefaultIgnoredOnesKept) {
     sigaction(SIGUSR2, &caught, &oldUsr2);
     sigaction(SIGQUIT, &ignored, &oldQuit);
     OddSignals odd;
-    Report r = run({.program = "/bin/grep",
-                    .argv = {"grep", "-E", "^Sig(Ign|Cgt)", "/proc/self/status"}},
-                   (tree.root / "out").string());
+    Report r =
+        run({.program = "/bin/grep", .argv = {"grep", "-E", "^Sig(Ign|Cgt)", "/proc/self/status"}},
+            (tree.root / "out").string());
     sigaction(SIGUSR2, &oldUsr2, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     ASSERT_EQ(r.lines.size(), 2u);
