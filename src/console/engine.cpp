@@ -551,7 +551,9 @@ struct ShortCsi {
     uint8_t keyBytes = 0;  // 0: the entry is empty
     bool fast = false;     // the one-word reading applies (else the steps byte by byte)
     uint8_t count = 0, value0 = 0, value1 = 0, finalLetter = 0;
-    uint8_t length = 0;  // bytes of the sequence after "["
+    uint8_t length = 0;                    // bytes of the sequence after "["
+    uint8_t action = 0;                    // of the final letter
+    uint8_t sgrMask = 0xFF, sgrValue = 0;  // an SGR's two codes as one: (a AND mask) OR value
 };
 ShortCsi shortCsi[4096];
 

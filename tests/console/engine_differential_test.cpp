@@ -365,6 +365,26 @@ TEST_P(ConsoleEngineDifferential, ScrollingTextAtTheEdges) {
                     }
 }
 
+// Short CSI sequences are kept by their bytes in a table: two sequences that share a place
+// in it ("12;71H", read in one word, then "100;1m", read byte by byte) in one text and
+// split across two, each after the other.
+TEST_P(ConsoleEngineDifferential, ShortSequencesThatShareAPlace) {
+    for (const char* text : {"\x1b[12;71Hab\x1b[100;1mcd", "\x1b[12;71H\x1b[100;1m",
+                             "\x1b[100;1mab\x1b[12;71Hcd\x1b[12;71H"}) {
+        for (std::size_t split : {std::size_t{0}, std::size_t{9}, std::size_t{11}}) {
+            const std::string t = text;
+            const std::size_t at = split < t.size() ? split : t.size();
+            Pair pair(false);
+            pair.both([&](Side&) { setAnsiMode(1); }, [&](Side&) { reference::setAnsiMode(1); });
+            pair.both([&](Side&) { consoleWriteBytes(t.data(), at); },
+                      [&](Side&) { reference::consoleWriteBytes(t.data(), at); });
+            pair.both([&](Side&) { consoleWriteBytes(t.data() + at, t.size() - at); },
+                      [&](Side&) { reference::consoleWriteBytes(t.data() + at, t.size() - at); });
+            ASSERT_EQ(pair.difference(), "") << "text " << t.substr(1) << ", split " << split;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, ConsoleEngineDifferential,
                          ::testing::Values("scalar", "sse2", "avx2", "avx512"),
                          [](const ::testing::TestParamInfo<const char*>& p) {
