@@ -78,6 +78,8 @@ constexpr Sgr kSgr[50] = {
     {0x8F, 0x20}, {0x8F, 0x60}, {0x8F, 0x10}, {0x8F, 0x50}, {0x8F, 0x30}, {0x8F, 0x70},
     {0xFF, 0x00}, {0xFF, 0x00},
 };
+// The mask and value of one code (codes from 50 on change nothing).
+constexpr Sgr sgrOf(unsigned code) { return code < 50 ? kSgr[code] : Sgr{0xFF, 0x00}; }
 
 // What a final letter does. Letters act in either case, except "r", which acts only in
 // lower case; every other byte is shown.
@@ -329,9 +331,8 @@ void finalLetter(Work& w, uint8_t f) {
         if (n > kParams) n = kParams;
         uint8_t attribute = e.attribute;
         for (int i = 0; i < n; ++i) {
-            const uint8_t code = e.params[i];
-            if (code < 50)
-                attribute = static_cast<uint8_t>((attribute & kSgr[code].mask) | kSgr[code].value);
+            const Sgr code = sgrOf(e.params[i]);
+            attribute = static_cast<uint8_t>((attribute & code.mask) | code.value);
         }
         e.attribute = attribute;
         return;
