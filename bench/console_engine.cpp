@@ -34,6 +34,8 @@
 #include <vterm.h>
 #endif
 
+#include "median.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -188,12 +190,6 @@ Times timeProcess(const std::vector<std::string>& argv, int& status) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
     return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 struct Pair {

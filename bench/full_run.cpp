@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "median.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -90,11 +92,6 @@ int runProgram(const std::vector<std::string>& argv, const fs::path& dir,
     waitpid(pid, &status, 0);
     if (seconds) *seconds = nowSeconds() - start;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Rounds of one run and one cat in turn; prints the medians and their ratio.

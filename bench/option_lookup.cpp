@@ -25,6 +25,8 @@
 #include "support/options.h"
 #include "support/text.h"
 
+#include "median.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -201,12 +203,6 @@ double threadSeconds() {
     struct timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 struct Ratios {

@@ -1,0 +1,11 @@
+// The median of the rounds' figures, as every benchmark here reports it.
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
