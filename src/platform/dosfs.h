@@ -96,11 +96,9 @@ bool findHostEntry(const std::string& hostDir, const std::string& name, std::str
 // only for writing; a named pipe, or a device to read, fails at once (EACCES) instead of
 // blocking or never ending.
 int openHostFile(const std::string& hostPath, int flags, int mode = 0666);
-// The same, telling whether the open made the file (its directory's listing changed).
-int openHostFile(const std::string& hostPath, int flags, int mode, bool& created);
-// The same, giving the status of the file it opened (one fstat fewer for a caller that
-// needs it).
-int openHostFile(const std::string& hostPath, int flags, int mode, struct stat& st);
+// The same, telling whether the open made the file (its directory's listing changed) and
+// the status of the file it opened (one fstat fewer for a caller that needs it).
+int openHostFile(const std::string& hostPath, int flags, int mode, bool& created, struct stat& st);
 // Writes all n bytes to a descriptor, resuming after interruptions; false on an error.
 bool writeAll(int fd, const char* p, std::size_t n);
 

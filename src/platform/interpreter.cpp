@@ -292,8 +292,9 @@ int dosSystem(const char* commandLine) {
             // A file that was there keeps its directory's listing as it was (truncating it
             // changes no name); one made here joins it.
             bool created = false;
+            struct stat st;
             outFd = openHostFile(host, O_WRONLY | O_CREAT | (cmd.append ? O_APPEND : O_TRUNC), 0666,
-                                 created);
+                                 created, st);
             if (created) dirCacheNoteAdded(host);
         } else
             outFd = -1;

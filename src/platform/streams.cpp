@@ -150,10 +150,7 @@ bool writeAll(int fd, const char* p, std::size_t n) {
     return true;
 }
 
-namespace {
-
-// openHostFile, telling also whether the file was made and what it is.
-int openHost(const std::string& hostPath, int flags, int mode, bool& created, struct stat& st) {
+int openHostFile(const std::string& hostPath, int flags, int mode, bool& created, struct stat& st) {
     created = false;
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
     // Truncation waits until the file is known to be one that may be written. A file that
@@ -204,21 +201,10 @@ int openHost(const std::string& hostPath, int flags, int mode, bool& created, st
     return fd;
 }
 
-}  // namespace
-
 int openHostFile(const std::string& hostPath, int flags, int mode) {
     bool created;
-    return openHostFile(hostPath, flags, mode, created);
-}
-
-int openHostFile(const std::string& hostPath, int flags, int mode, bool& created) {
     struct stat st;
-    return openHost(hostPath, flags, mode, created, st);
-}
-
-int openHostFile(const std::string& hostPath, int flags, int mode, struct stat& st) {
-    bool created;
-    return openHost(hostPath, flags, mode, created, st);
+    return openHostFile(hostPath, flags, mode, created, st);
 }
 
 FILE* dosOpen(const char* dosPath, const char* mode) {
@@ -244,7 +230,7 @@ FILE* dosOpen(const char* dosPath, const char* mode) {
     // A name that appears changes the directory's listing; truncation leaves it as it was.
     bool created;
     struct stat st;
-    int fd = openHost(host, flags, 0666, created, st);
+    int fd = openHostFile(host, flags, 0666, created, st);
     if (created) dirCacheNoteAdded(host);
     if (fd < 0) return nullptr;
     if (binary) {

@@ -105,7 +105,8 @@ bool readWhole(OptionFile& f, const std::string& host) {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     struct stat st;
-    const int fd = plat::openHostFile(host, O_RDONLY, 0, st);
+    bool created;
+    const int fd = plat::openHostFile(host, O_RDONLY, 0, created, st);
     if (fd < 0) return false;
     f.host.clear();  // until the read has worked
     std::size_t len = 0;
