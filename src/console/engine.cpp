@@ -548,14 +548,17 @@ const uint8_t* skipScrolledText(Work& w, const uint8_t* p, const uint8_t* end) {
 // those bytes only (the digits and the ';' before the final byte are all below '@', so the
 // bytes up to the first one from '@' on hold every byte it looks at).
 struct ShortCsi {
-    uint64_t key = 0;      // the bytes after "[" up to the first from '@' on, zero after
-    uint8_t keyBytes = 0;  // 0: the entry is empty
-    bool fast = false;     // the one-word reading applies (else the steps byte by byte)
+    // The bytes after "[" up to the first from '@' on, zero after, plus 1 (0: the entry is
+    // empty). Their number is in the bytes themselves: those before the first from '@' on are
+    // below it, so two keys of the same value end at the same byte; and a key is never all
+    // ones, whose first byte would end it.
+    uint64_t keyPlusOne = 0;
+    bool fast = false;  // the one-word reading applies (else the steps byte by byte)
     uint8_t count = 0, value0 = 0, value1 = 0, finalLetter = 0;
-    uint8_t length = 0;                    // bytes of the sequence after "["
     uint8_t action = 0;                    // of the final letter
     uint8_t sgrMask = 0xFF, sgrValue = 0;  // an SGR's two codes as one: (a AND mask) OR value
 };
+static_assert(sizeof(ShortCsi) == 16);
 ShortCsi shortCsi[4096];
 
 // The busy delay before each character: a count that the compiler may not drop.
