@@ -543,23 +543,62 @@ const uint8_t* skipScrolledText(Work& w, const uint8_t* p, const uint8_t* end) {
     return p;
 }
 
-// What the reading of a short CSI sequence in one word (escapeSequence) gave for the bytes
-// that make it up, kept for the next sequence of the same bytes: the reading depends on
-// those bytes only (the digits and the ';' before the final byte are all below '@', so the
-// bytes up to the first one from '@' on hold every byte it looks at).
-struct ShortCsi {
-    // The bytes after "[" up to the first from '@' on, zero after, plus 1 (0: the entry is
-    // empty). Their number is in the bytes themselves: those before the first from '@' on are
-    // below it, so two keys of the same value end at the same byte; and a key is never all
-    // ones, whose first byte would end it.
-    uint64_t keyPlusOne = 0;
-    bool fast = false;  // the one-word reading applies (else the steps byte by byte)
-    uint8_t count = 0, value0 = 0, value1 = 0, finalLetter = 0;
-    uint8_t action = 0;                    // of the final letter
-    uint8_t sgrMask = 0xFF, sgrValue = 0;  // an SGR's two codes as one: (a AND mask) OR value
+// A short CSI sequence read from the 8 bytes after its "[" (byte i of the word is the i-th):
+// with at most two parameters of at most two digits and a final byte from '@' on, it is
+// "fast", and its count, parameters and final letter are those the steps byte by byte give.
+struct CsiReading {
+    bool fast;
+    uint8_t count, value0, value1, finalLetter;
 };
-static_assert(sizeof(ShortCsi) == 16);
-ShortCsi shortCsi[4096];
+
+CsiReading readCsi(uint64_t word) {
+    constexpr uint64_t kHigh = 0x8080808080808080u;
+    const uint64_t x = word ^ 0x3030303030303030u;  // a digit's byte becomes its value
+    // Bit 7 of byte i: that byte is no digit. A sentinel in the top byte ends every count.
+    const uint64_t nondigit =
+        ((((x & ~kHigh) + 0x7676767676767676u) | x) & kHigh) | (uint64_t{1} << 63);
+    const unsigned len0 = static_cast<unsigned>(__builtin_ctzll(nondigit)) >> 3;
+    const unsigned more = ((word >> (8 * len0)) & 0xFF) == ';';
+    const unsigned start1 = (len0 + 1) & 7;  // where a second parameter starts
+    const unsigned len1 =
+        more * (static_cast<unsigned>(__builtin_ctzll(nondigit >> (8 * start1))) >> 3);
+    const unsigned at = (len0 + more + len1) & 7;
+    const uint8_t f = static_cast<uint8_t>(word >> (8 * at));
+    auto decimal = [](uint64_t digits, unsigned length) {  // length 0 (the default 1), 1 or 2
+        const unsigned one = length >= 1, two = length >= 2;
+        const unsigned d0 = digits & 0xFF, d1 = (digits >> 8) & 0xFF;
+        return one * (d0 * (1 + 9 * two) + d1 * two) + (1 - one);
+    };
+    CsiReading r;
+    // f from '@' on is no digit and no ';', so the counts stop there.
+    r.fast = len0 < 3 && len1 < 3 && f >= '@';
+    r.count = static_cast<uint8_t>(more ? 1 + (len1 > 0) : len0 > 0);
+    r.value0 = static_cast<uint8_t>(decimal(x, len0));
+    r.value1 = static_cast<uint8_t>(decimal(x >> (8 * start1), len1));
+    r.finalLetter = f;
+    return r;
+}
+
+// What the final letter's step takes from a fast sequence, in 16 bits: an SGR's two codes as
+// one mask (low byte) and value, (attribute AND mask) OR value; else the two parameters.
+uint16_t csiOperands(const CsiReading& r) {
+    if (kFinal.action[r.finalLetter] != SGR) return static_cast<uint16_t>(r.value0 | r.value1 << 8);
+    // A second code only when there are two (code 9 changes nothing): the first's mask and
+    // value, then the second's over them.
+    const Sgr first = sgrOf(r.value0), second = sgrOf(r.count == 2 ? r.value1 : 9u);
+    const unsigned mask = first.mask & second.mask;
+    const unsigned value = (first.value & second.mask) | second.value;
+    return static_cast<uint16_t>(mask | value << 8);
+}
+
+// Fast sequences read before, kept for the next of the same bytes, by a hash of their key:
+// the bytes after "[" up to and with the final byte (at most 6 of them, zero after), in the
+// low 48 bits, and csiOperands in the top 16. The key holds every byte the reading looks
+// at, and its length is in its bytes: those before the final byte are all below '@'. A key
+// is never zero (its final byte is not), so 0 is an empty entry. 32 KiB: the table stays
+// in the first-level cache beside the text and the screen.
+constexpr uint64_t kCsiKeyBits = (uint64_t{1} << 48) - 1;
+uint64_t knownCsi[4096];
 
 // The busy delay before each character: a count that the compiler may not drop.
 volatile std::size_t delayCounter;

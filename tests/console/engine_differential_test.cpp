@@ -369,8 +369,11 @@ TEST_P(ConsoleEngineDifferential, ScrollingTextAtTheEdges) {
 // in it ("12;71H", read in one word, then "100;1m", read byte by byte) in one text and
 // split across two, each after the other.
 TEST_P(ConsoleEngineDifferential, ShortSequencesThatShareAPlace) {
+    // 12;71H and 100;1m (taken byte by byte) share a place, as do 11;37H and 0;2m (both
+    // read in one word).
     for (const char* text : {"\x1b[12;71Hab\x1b[100;1mcd", "\x1b[12;71H\x1b[100;1m",
-                             "\x1b[100;1mab\x1b[12;71Hcd\x1b[12;71H"}) {
+                             "\x1b[100;1mab\x1b[12;71Hcd\x1b[12;71H",
+                             "\x1b[11;37Hab\x1b[0;2mcd\x1b[11;37Hef\x1b[0;2m"}) {
         for (std::size_t split : {std::size_t{0}, std::size_t{9}, std::size_t{11}}) {
             const std::string t = text;
             const std::size_t at = split < t.size() ? split : t.size();
