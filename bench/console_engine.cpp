@@ -4,7 +4,8 @@
 //
 // The ratios that count are whole processes: `vrlansi FILE` against bench/vterm_peer.c
 // (`vterm_peer FILE`), run in turn, round after round, in one run of this program; each
-// ratio is of the two medians. The Google Benchmark figures above them are the engines
+// ratio is the median of the rounds' ratios, so that a machine whose speed drifts from one
+// round to the next moves both sides of a ratio alike (as in the other benchmarks). The Google Benchmark figures above them are the engines
 // alone, in this process, for the record.
 //
 // `bench_console_engine --write-inputs DIR` only writes the two inputs (mixed.ans and
@@ -196,7 +197,7 @@ struct Pair {
     const char* label;
     fs::path input;
     double target;
-    std::vector<double> engineWall, peerWall, engineCpu, peerCpu;
+    std::vector<double> engineWall, peerWall, engineCpu, peerCpu, wallRatios, cpuRatios;
 };
 
 // vrlansi and the libvterm program on each input, in turn, round after round. The wall
@@ -205,8 +206,8 @@ struct Pair {
 // beside it shows how much of the figure is that.
 bool wholeProcesses(const fs::path& dir) {
     std::vector<Pair> pairs = {
-        {"10 MiB mixed ANSI", dir / "mixed.ans", 10, {}, {}, {}, {}},
-        {"10 MiB plain text that scrolls", dir / "scrolling.ans", 50, {}, {}, {}, {}}};
+        {"10 MiB mixed ANSI", dir / "mixed.ans", 10, {}, {}, {}, {}, {}, {}},
+        {"10 MiB plain text that scrolls", dir / "scrolling.ans", 50, {}, {}, {}, {}, {}, {}}};
     const fs::path image = dir / "out.bin";
     constexpr int kRounds = 31;
     for (int round = -1; round < kRounds; ++round) {  // round -1 warms the page cache
@@ -226,6 +227,8 @@ bool wholeProcesses(const fs::path& dir) {
             p.peerWall.push_back(tp.wall);
             p.engineCpu.push_back(te.cpu);
             p.peerCpu.push_back(tp.cpu);
+            p.wallRatios.push_back(tp.wall / te.wall);
+            if (te.cpu > 0) p.cpuRatios.push_back(tp.cpu / te.cpu);
         }
     }
     for (const Pair& p : pairs) {
@@ -237,7 +240,8 @@ bool wholeProcesses(const fs::path& dir) {
             p.label, ew * 1e3, ec * 1e3, pw * 1e3, pc * 1e3, kRounds);
         std::printf(
             "vrlansi vs libvterm, %s, whole processes: %.1fx wall, %.1fx cpu (target at least %.0fx)\n",
-            p.label, pw / ew, ec > 0 ? pc / ec : 0.0, p.target);
+            p.label, median(p.wallRatios), p.cpuRatios.empty() ? 0.0 : median(p.cpuRatios),
+            p.target);
     }
     return true;
 }
