@@ -600,6 +600,15 @@ uint16_t csiOperands(const CsiReading& r) {
 constexpr uint64_t kCsiKeyBits = (uint64_t{1} << 48) - 1;
 uint64_t knownCsi[4096];
 
+// A sequence not kept yet (word as readCsi takes it, key and slot as its entry has them):
+// its entry, kept, or 0 when it is not fast. Apart from the text loop, whose registers are
+// all in use.
+__attribute__((noinline)) uint64_t learnCsi(uint64_t word, uint64_t key, unsigned slot) {
+    const CsiReading r = readCsi(word);
+    if (!r.fast) return 0;
+    return knownCsi[slot] = key | uint64_t{csiOperands(r)} << 48;
+}
+
 // The busy delay before each character: a count that the compiler may not drop.
 volatile std::size_t delayCounter;
 
