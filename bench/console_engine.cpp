@@ -5,8 +5,8 @@
 // The ratios that count are whole processes: `vrlansi FILE` against bench/vterm_peer.c
 // (`vterm_peer FILE`), run in turn, round after round, in one run of this program; each
 // ratio is the median of the rounds' ratios, so that a machine whose speed drifts from one
-// round to the next moves both sides of a ratio alike (as in the other benchmarks). The Google Benchmark figures above them are the engines
-// alone, in this process, for the record.
+// round to the next moves both sides of a ratio alike (as in the other benchmarks). The Google
+// Benchmark figures above them are the engines alone, in this process, for the record.
 //
 // `bench_console_engine --write-inputs DIR` only writes the two inputs (mixed.ans and
 // scrolling.ans) into DIR, for profiling the programs by hand.

@@ -80,6 +80,14 @@ constexpr Sgr kSgr[50] = {
 };
 // The mask and value of one code (codes from 50 on change nothing).
 constexpr Sgr sgrOf(unsigned code) { return code < 50 ? kSgr[code] : Sgr{0xFF, 0x00}; }
+// The same for every byte, looked up without a branch.
+struct SgrOfByte {
+    Sgr code[256] = {};
+    constexpr SgrOfByte() {
+        for (unsigned c = 0; c < 256; ++c) code[c] = sgrOf(c);
+    }
+};
+constexpr SgrOfByte kSgrOfByte;
 
 // What a final letter does. Letters act in either case, except "r", which acts only in
 // lower case; every other byte is shown.
@@ -549,9 +557,10 @@ const uint8_t* skipScrolledText(Work& w, const uint8_t* p, const uint8_t* end) {
 struct CsiReading {
     bool fast;
     uint8_t count, value0, value1, finalLetter;
+    uint8_t length;  // bytes after "[", the final byte with them
 };
 
-CsiReading readCsi(uint64_t word) {
+inline __attribute__((always_inline)) CsiReading readCsi(uint64_t word) {
     constexpr uint64_t kHigh = 0x8080808080808080u;
     const uint64_t x = word ^ 0x3030303030303030u;  // a digit's byte becomes its value
     // Bit 7 of byte i: that byte is no digit. A sentinel in the top byte ends every count.
@@ -576,6 +585,7 @@ CsiReading readCsi(uint64_t word) {
     r.value0 = static_cast<uint8_t>(decimal(x, len0));
     r.value1 = static_cast<uint8_t>(decimal(x >> (8 * start1), len1));
     r.finalLetter = f;
+    r.length = static_cast<uint8_t>(at + 1);
     return r;
 }
 
@@ -769,6 +779,184 @@ void endText(const Work& w) {
     writeCursor(static_cast<uint8_t>(w.row), static_cast<uint8_t>(w.column));
 }
 
+// A long text in ANSI mode whose last part paints every cell of the screen again: only that
+// part is drawn, from the state the whole text would bring it to.
+//
+// The part starts at a cursor position (ESC [ row ; column H), which puts the cursor where
+// it says whatever went before. The text before it ("the rest") may change nothing that
+// outlives it but cells, the cursor and the attribute: every escape sequence in it is a
+// short one (at most two parameters: the parameters past the second are left alone) that
+// ends before the part, and none saves the cursor or sets the scroll region; when the bell
+// sounds, the text holds no BEL at all. The attribute it leaves is worked out from its SGR
+// sequences alone. The part is then drawn twice, on a screen of bytes 0x00 and on one of
+// bytes 0xFF: the engine only ever stores or copies bytes, so where the two come out alike
+// in every byte (and in the engine's state after), nothing on the screen before the part
+// shows after it, and that is the screen the whole text gives. Otherwise the whole text is
+// drawn as usual.
+
+// The bytes of one 64-byte block (n of them, at most 64) of the classes the rest's check
+// looks at, a bit each.
+struct Classes {
+    uint64_t esc, bracket, digit, semicolon, saveOrRegion;
+};
+
+Classes classesOf(const uint8_t* b, std::size_t n) {
+    Classes c{};
+#if defined(__x86_64__)
+    if (n == 64) {
+        for (int q = 0; q < 4; ++q) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * q));
+            auto bits = [q](__m128i m) {
+                return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(m)))
+                       << (16 * q);
+            };
+            const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));  // digits: 0 to 9
+            c.esc |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(27)));
+            c.bracket |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('[')));
+            c.digit |= bits(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d));
+            c.semicolon |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')));
+            c.saveOrRegion |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('s')),
+                                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('S'))),
+                                                _mm_cmpeq_epi8(v, _mm_set1_epi8('r'))));
+        }
+        return c;
+    }
+#endif
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint8_t v = b[i];
+        c.esc |= static_cast<uint64_t>(v == 27) << i;
+        c.bracket |= static_cast<uint64_t>(v == '[') << i;
+        c.digit |= static_cast<uint64_t>(v >= '0' && v <= '9') << i;
+        c.semicolon |= static_cast<uint64_t>(v == ';') << i;
+        c.saveOrRegion |= static_cast<uint64_t>(v == 's' || v == 'S' || v == 'r') << i;
+    }
+    return c;
+}
+
+// Whether the escape sequences of [p, x] can leave nothing behind but the cells, the cursor
+// and the attribute (x itself being an ESC that starts a sequence), judged from the bytes'
+// classes alone and erring on the side of no:
+// - every ESC is followed by "[" (no ESC D or ESC M, which set the index move);
+// - no ";" is followed by digits and another ";" (a third parameter would stay behind:
+//   inside a sequence, only digits and ";" come before the final byte);
+// - no ESC and no "s", "S" or "r" follows "[", a digit or ";" (none may be the final
+//   byte of a sequence: an ESC would be taken by the one before it, the letters save the
+//   cursor and set the scroll region).
+// The text before p is not looked at: no sequence is in progress there.
+bool restLeavesNothing(const uint8_t* p, const uint8_t* x) {
+    uint64_t afterEsc = 0, afterSemicolon = 0, afterParameter = 0, carry = 0, bad = 0;
+    for (const uint8_t* b = p; b <= x; b += 64) {
+        const std::size_t n = x + 1 - b < 64 ? static_cast<std::size_t>(x + 1 - b) : 64;
+        const Classes c = classesOf(b, n);
+        const uint64_t in = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+        const uint64_t parameter = c.bracket | c.digit | c.semicolon;
+        bad |= ((c.esc << 1 | afterEsc) & ~c.bracket) & in;
+        bad |= (c.esc | c.saveOrRegion) & (parameter << 1 | afterParameter);
+        // Each ";" starts a run of digits after it; where the run ends must not be ";".
+        const uint64_t starts = c.semicolon << 1 | afterSemicolon;
+        const uint64_t sum = c.digit + starts + carry;
+        carry = (sum < c.digit || (carry && sum == c.digit)) ? 1 : 0;
+        bad |= sum & ~c.digit & c.semicolon;
+        afterEsc = c.esc >> 63;
+        afterSemicolon = c.semicolon >> 63;
+        afterParameter = parameter >> 63;
+    }
+    return !bad;
+}
+
+// The attribute at x, from the SGR sequences before it, back to the first one that sets
+// every bit of it or to p (where it is start). False when one of them is not short.
+bool attributeAt(const uint8_t* p, const uint8_t* x, uint8_t start, uint8_t& attribute) {
+    unsigned mask = 0xFF, value = 0;  // the attribute at x is (one before AND mask) OR value
+    for (const uint8_t* q = x; mask && q > p;) {
+        const void* found = memrchr(p, 27, static_cast<std::size_t>(q - p));
+        if (!found) break;
+        q = static_cast<const uint8_t*>(found);
+        uint64_t word;
+        std::memcpy(&word, q + 1, sizeof word);  // the caller leaves 9 bytes from x
+        const CsiReading r = readCsi(word >> 8);
+        // With one ";" at most (the rest has no more), the final byte is the one the reading
+        // stops at, when that is one of the seven bytes in sight.
+        if (r.length > 7) return false;
+        if (kFinal.action[r.finalLetter] != SGR) continue;
+        if (!r.fast) return false;
+        const Sgr first = sgrOf(r.value0), second = sgrOf(r.count == 2 ? r.value1 : 9u);
+        const unsigned m = first.mask & second.mask;
+        const unsigned v = (first.value & second.mask) | second.value;
+        value = (v & mask) | value;
+        mask &= m;
+    }
+    attribute = static_cast<uint8_t>((start & mask) | value);
+    return true;
+}
+
+// The first cursor position (ESC [ row ; column H, or f) in [p, end - 9).
+const uint8_t* firstPosition(const uint8_t* p, const uint8_t* end) {
+    for (const uint8_t* q = p; end - q >= 9;) {
+        q = static_cast<const uint8_t*>(std::memchr(q, 27, static_cast<std::size_t>(end - q - 8)));
+        if (!q) return nullptr;
+        uint64_t word;
+        std::memcpy(&word, q + 1, sizeof word);
+        const CsiReading r = readCsi(word >> 8);
+        if ((word & 0xFF) == '[' && r.fast && kFinal.action[r.finalLetter] == POSITION) return q;
+        ++q;
+    }
+    return nullptr;
+}
+
+unsigned long tailDraws = 0;
+
+const uint8_t* drawRepaintingTail(Work& w, const uint8_t* p, const uint8_t* end) {
+    constexpr std::size_t kShortest = std::size_t{128} << 10;
+    constexpr std::size_t kKiB = 1024;
+    if (e.modeBits & PLAIN || static_cast<std::size_t>(end - p) < kShortest) return p;
+    p = finishSequence(w, p, end);  // a sequence begun by the text before
+    if (static_cast<std::size_t>(end - p) < kShortest || e.window.left != 0 || e.window.top != 0 ||
+        e.window.right != kColumns - 1 || e.window.bottom != kRows - 1 ||
+        (e.bellDivisor && std::memchr(p, 7, static_cast<std::size_t>(end - p))))
+        return p;
+    // The parts tried: the shorter first, then the longer.
+    const uint8_t* const longer = firstPosition(end - 40 * kKiB, end - 12 * kKiB);
+    const uint8_t* const shorter = firstPosition(end - 12 * kKiB, end - kKiB);
+    const uint8_t* const last = shorter ? shorter : longer;
+    if (!last || !restLeavesNothing(p, last)) return p;
+    const Engine before = e;
+    static uint8_t screens[2][plat::kScreenBytes];
+    for (const uint8_t* x : {shorter, longer}) {
+        uint8_t attribute;
+        if (!x || !attributeAt(p, x, before.attribute, attribute)) continue;
+        ConsoleEngineState after[2];
+        int row[2], column[2];
+        for (int k = 0; k < 2; ++k) {
+            std::memset(screens[k], k ? 0xFF : 0x00, sizeof screens[k]);
+            e = before;
+            e.attribute = attribute;
+            Work s;
+            s.buf = screens[k];
+            rowsInOrder(s);
+            s.row = w.row;
+            s.column = w.column;
+            s.turned = false;
+            path().write(s, x, end);
+            putRowsInOrder(s);
+            after[k] = consoleEngineState();
+            row[k] = s.row;
+            column[k] = s.column;
+        }
+        if (std::memcmp(screens[0], screens[1], sizeof screens[0]) == 0 && after[0] == after[1] &&
+            row[0] == row[1] && column[0] == column[1]) {
+            putRowsInOrder(w);  // the sequence finished above may have scrolled
+            std::memcpy(w.buf, screens[1], sizeof screens[1]);
+            w.row = row[1];
+            w.column = column[1];
+            ++tailDraws;
+            return end;
+        }
+    }
+    e = before;
+    return p;
+}
+
 // Window values kept on the screen: right and bottom at most 79 and 24, left and top
 // not past them.
 Window sane(Window w) {
@@ -788,7 +976,8 @@ void consoleWriteBytes(const char* bytes, std::size_t n) {
     // screen that no terminal shows is written at once.
     if (n && !e.override && plat::screenOnTerminal()) charDelayLoop(n);
     const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes);
-    path().write(w, p, p + n);
+    p = drawRepaintingTail(w, p, p + n);
+    path().write(w, p, reinterpret_cast<const uint8_t*>(bytes) + n);
     putRowsInOrder(w);
     endText(w);
     if (!e.override) plat::screenRefresh();
@@ -807,6 +996,8 @@ bool useConsoleEnginePath(const char* name) {
 }
 
 const char* consoleEnginePath() { return path().name; }
+
+unsigned long consoleEngineTailDraws() { return tailDraws; }
 
 void setTextAttribute(int attribute) { e.attribute = static_cast<uint8_t>(attribute); }
 uint8_t textAttribute() { return e.attribute; }

@@ -49,3 +49,6 @@ ConsoleEngineState consoleEngineState();
 // anything else is auto). Returns false, changing nothing, for a path this build or CPU lacks.
 bool useConsoleEnginePath(const char* name);
 const char* consoleEnginePath();  // the path in force
+// How many texts were drawn from the part at their end that paints the whole screen again
+// (a long text whose earlier part leaves nothing else behind), since the program started.
+unsigned long consoleEngineTailDraws();

@@ -388,6 +388,144 @@ TEST_P(ConsoleEngineDifferential, ShortSequencesThatShareAPlace) {
     }
 }
 
+// A long text of the kind terminal programs send: words, line ends, colour changes, cursor
+// positions, erases to line end and cursor moves (mostly the same few sequences, with
+// positions all over the screen), so that its last few kilobytes paint the whole screen.
+std::string repaintStream(std::mt19937& rng, std::size_t length) {
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    static const char* const kWords[] = {"port", "16550", "UART", "the", "report", "channel"};
+    std::string s;
+    while (s.size() < length) {
+        switch (pick(16)) {
+        case 0:
+            s += "\x1b[" + std::to_string(30 + pick(8)) + ";" + std::to_string(40 + pick(8)) + "m";
+            break;
+        case 1:
+            s += "\x1b[" + std::to_string(1 + pick(25)) + ";" + std::to_string(1 + pick(80)) + "H";
+            break;
+        case 2: s += "\r\n"; break;
+        case 3: s += pick(2) ? "\x1b[0m" : "\x1b[1m"; break;
+        case 4: s += pick(4) ? "\x1b[K" : "\x1b[2C"; break;
+        default: s += std::string(kWords[pick(6)]) + ' '; break;
+        }
+    }
+    s.resize(length);
+    return s;
+}
+
+// One long text written in one call (or in two, split at `split`) on both engines; the
+// first difference, and whether the engine drew it from its end.
+struct LongText {
+    std::string difference;
+    bool fromItsEnd;
+};
+
+LongText writeLongText(const std::string& text, std::size_t split, uint16_t bell,
+                       WindowSetting window = {0, 0, 79, 24, 1}) {
+    Pair pair(false);
+    pair.both(
+        [&](Side& s) {
+            setWindow(s.target(), window.left, window.top, window.right, window.bottom,
+                      window.scroll);
+            setBellTone(bell);
+            setAnsiMode(1);
+            setTextAttribute(0x1E);
+            moveCursor(7, 3);
+        },
+        [&](Side& s) {
+            reference::setWindow(s.target(), window.left, window.top, window.right, window.bottom,
+                                 window.scroll);
+            reference::setBellTone(bell);
+            reference::setAnsiMode(1);
+            reference::setTextAttribute(0x1E);
+            reference::moveCursor(7, 3);
+        });
+    const unsigned long draws = consoleEngineTailDraws();
+    for (const auto& [from, to] : {std::pair{std::size_t{0}, split}, std::pair{split, text.size()}})
+        pair.both([&](Side&) { consoleWriteBytes(text.data() + from, to - from); },
+                  [&](Side&) { reference::consoleWriteBytes(text.data() + from, to - from); });
+    return {pair.difference(), consoleEngineTailDraws() > draws};
+}
+
+// A long text whose end paints the whole screen is drawn from that end alone when what
+// comes before leaves nothing else behind; anything in it that could (a saved cursor, a
+// scroll region, an index move, a third parameter, an ESC taken as a final byte, a bell
+// that sounds), a window, or an end that leaves a cell unpainted, and the text is drawn
+// whole. Either way, the same cells, cursor and state as the reference.
+TEST_P(ConsoleEngineDifferential, LongTextsDrawnFromTheEndThatRepaints) {
+    const struct {
+        const char* what;
+        const char* early;  // put in a third of the way
+        uint16_t bell;
+        bool fromItsEnd;
+    } kCases[] = {
+        {"nothing else", "", 0, true},
+        {"a BEL, the bell silent", "\x07", 0, true},
+        {"a cursor move from the right", "\x1b[79C", 0, true},
+        {"a sequence of three digits", "\x1b[123m", 0, true},
+        {"a saved cursor", "\x1b[s", 0, false},
+        {"a saved cursor, upper case", "\x1b[3S", 0, false},
+        {"a scroll region", "\x1b[3;20r", 0, false},
+        {"an index move",
+         "\x1b"
+         "D",
+         0, false},
+        {"a reverse index move",
+         "\x1b"
+         "M",
+         0, false},
+        {"a third parameter", "\x1b[1;2;3m", 0, false},
+        {"a third parameter, empty ones before", "\x1b[;;7H", 0, false},
+        {"an ESC as a final byte", "\x1b[12\x1b[5m", 0, false},
+        {"a BEL, the bell on", "\x07", 1792, false},
+    };
+    for (const auto& c : kCases) {
+        std::mt19937 rng(7);
+        std::string text = repaintStream(rng, 200000);
+        text.insert(text.find('\x1b', 70000), c.early);  // between two sequences
+        const LongText r = writeLongText(text, 0, c.bell);
+        EXPECT_EQ(r.difference, "") << c.what;
+        EXPECT_EQ(r.fromItsEnd, c.fromItsEnd) << c.what;
+    }
+    // An SGR whose value stays behind (no full reset after it) and an end that repaints only
+    // the top row; a split inside a sequence; a window.
+    std::mt19937 rng(8);
+    std::string text = "\x1b[5m" + repaintStream(rng, 150000);
+    for (std::size_t i = text.find("\x1b[0m"); i != std::string::npos; i = text.find("\x1b[0m"))
+        text.replace(i, 4, "\x1b[1m");
+    LongText r = writeLongText(text, 0, 0);
+    EXPECT_EQ(r.difference, "") << "an attribute from the start";
+    EXPECT_TRUE(r.fromItsEnd) << "an attribute from the start";
+    text = repaintStream(rng, 150000);
+    for (int i = 0; i < 8000; ++i) text += "\x1b[1;1Hab";
+    r = writeLongText(text, 0, 0);
+    EXPECT_EQ(r.difference, "") << "an end that paints one row";
+    EXPECT_FALSE(r.fromItsEnd) << "an end that paints one row";
+    text = repaintStream(rng, 300000);
+    const std::size_t split = text.find("\x1b[", 1000) + 3;
+    r = writeLongText(text, split, 0);
+    EXPECT_EQ(r.difference, "") << "split inside a sequence";
+    EXPECT_TRUE(r.fromItsEnd) << "split inside a sequence";
+    r = writeLongText(text, 0, 0, {0, 1, 79, 24, 1});
+    EXPECT_EQ(r.difference, "") << "a window";
+    EXPECT_FALSE(r.fromItsEnd) << "a window";
+}
+
+// Long texts of that kind with the bytes of randomStream here and there (so that what comes
+// before the end sometimes leaves something behind), written in long pieces.
+TEST_P(ConsoleEngineDifferential, LongTextsSameAsTheReference) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        std::string text;
+        while (text.size() < 400000) {
+            text += repaintStream(rng, 20000 + rng() % 60000);
+            text += randomStream(rng, rng() % (seed % 3 == 0 ? 3 : 40));
+        }
+        const LongText r = writeLongText(text, 130000 + rng() % 20000, seed % 4 == 0 ? 1792 : 0);
+        ASSERT_EQ(r.difference, "") << "seed " << seed;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, ConsoleEngineDifferential,
                          ::testing::Values("scalar", "sse2", "avx2", "avx512"),
                          [](const ::testing::TestParamInfo<const char*>& p) {
