@@ -2,7 +2,10 @@
 // and the cursor; the rest is written in two texts split at a chosen point into a heap
 // buffer of exactly one screen, so any store outside the 4000 bytes is caught. After every
 // text the cursor must be on the screen. The mode byte over 4, modulo 5, chooses the code
-// path of the scanner (the best this CPU runs, scalar, the baseline, avx2, avx512).
+// path of the scanner (the best this CPU runs, scalar, the baseline, avx2, avx512). With
+// bit 1 of the split byte, the text is repeated to 160 KiB (in a buffer of exactly that
+// size), long enough to be drawn from the end that paints the screen again.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,8 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setAnsiMode(data[5] & 1);
     setCursorTracking(data[5] & 2);
     moveCursor(data[7], data[8]);
-    const char* text = reinterpret_cast<const char*>(data + 9);
-    const size_t n = size - 9;
+    std::vector<char> repeated;
+    if (data[6] & 2 && size > 9) {
+        repeated.resize(160 << 10);
+        for (size_t at = 0; at < repeated.size(); at += size - 9)
+            std::memcpy(repeated.data() + at, data + 9, std::min(size - 9, repeated.size() - at));
+    }
+    const char* text = repeated.empty() ? reinterpret_cast<const char*>(data + 9) : repeated.data();
+    const size_t n = repeated.empty() ? size - 9 : repeated.size();
     const size_t split = n ? data[6] % (n + 1) : 0;
     for (auto [from, len] : {std::pair<size_t, size_t>{0, split}, {split, n - split}}) {
         consoleWriteBytes(text + from, len);

@@ -80,14 +80,6 @@ constexpr Sgr kSgr[50] = {
 };
 // The mask and value of one code (codes from 50 on change nothing).
 constexpr Sgr sgrOf(unsigned code) { return code < 50 ? kSgr[code] : Sgr{0xFF, 0x00}; }
-// The same for every byte, looked up without a branch.
-struct SgrOfByte {
-    Sgr code[256] = {};
-    constexpr SgrOfByte() {
-        for (unsigned c = 0; c < 256; ++c) code[c] = sgrOf(c);
-    }
-};
-constexpr SgrOfByte kSgrOfByte;
 
 // What a final letter does. Letters act in either case, except "r", which acts only in
 // lower case; every other byte is shown.
