@@ -441,9 +441,11 @@ LongText writeLongText(const std::string& text, std::size_t split, uint16_t bell
             reference::moveCursor(7, 3);
         });
     const unsigned long draws = consoleEngineTailDraws();
-    for (const auto& [from, to] : {std::pair{std::size_t{0}, split}, std::pair{split, text.size()}})
+    for (const auto& piece : {std::pair{std::size_t{0}, split}, std::pair{split, text.size()}}) {
+        const std::size_t from = piece.first, to = piece.second;
         pair.both([&](Side&) { consoleWriteBytes(text.data() + from, to - from); },
                   [&](Side&) { reference::consoleWriteBytes(text.data() + from, to - from); });
+    }
     return {pair.difference(), consoleEngineTailDraws() > draws};
 }
 
