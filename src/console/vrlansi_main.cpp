@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vrlansi INPUT [OUTPUT]\n");
         return 1;
     }
+    plat::terminalCheckSize(plat::ScreenUse::Picture);  // its note names this program
     const char* input = argv[1];
     const std::string output = argc == 3 ? argv[2] : ansiOutputName(input);
 

@@ -26,15 +26,18 @@ ScreenUse screenUse = ScreenUse::Progress;
 
 // "PROGRAM: the terminal is COLSxROWS; the WHAT needs 80x25" (write(2) only).
 void sayTooSmall(int cols, int rows) {
-    const bool menu = screenUse == ScreenUse::Menu;
+    const bool menu = screenUse == ScreenUse::Menu, picture = screenUse == ScreenUse::Picture;
     char line[96];
     std::size_t n = 0;
-    appendTextTo(line, n, menu ? "vrldiag-manual" : "vrldiag");
+    appendTextTo(line, n, menu ? "vrldiag-manual" : picture ? "vrlansi" : "vrldiag");
     appendTextTo(line, n, ": the terminal is ");
     appendNumberTo(line, n, cols);
     appendTextTo(line, n, "x");
     appendNumberTo(line, n, rows);
-    appendTextTo(line, n, menu ? "; the menu needs 80x25\n" : "; the screen needs 80x25\n");
+    appendTextTo(line, n,
+                 menu      ? "; the menu needs 80x25\n"
+                 : picture ? "; the picture needs 80x25\n"
+                           : "; the screen needs 80x25\n");
     noteErrorText(line, n);  // after the run's own messages, when those are held
 }
 

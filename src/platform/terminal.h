@@ -4,14 +4,16 @@
 
 namespace plat {
 
-// What the program shows on the terminal: the progress screen is shown cropped on a
-// terminal smaller than 80 x 25 (noted after the run); the Manual method's menu is no
-// use there and the program does not start.
-enum class ScreenUse { Progress, Menu };
+// What the program shows on the terminal: the progress screen (vrldiag) and the picture
+// of a file (vrlansi) are shown cropped on a terminal smaller than 80 x 25 (noted after
+// the run, naming the program); the Manual method's menu is no use there and the program
+// does not start.
+enum class ScreenUse { Progress, Menu, Picture };
 
 // With Menu, a terminal smaller than 80 x 25 (standard output, drawn on) ends the program
 // at once with "vrldiag-manual: the terminal is COLSxROWS; the menu needs 80x25" on
-// standard error and exit code 2, before anything is written. Called by platformInit.
+// standard error and exit code 2, before anything is written. Called by platformInit, and
+// by vrlansi (which needs nothing else of it) with Picture.
 void terminalCheckSize(ScreenUse use);
 
 // Hands the terminal back to the shell: colours reset, the cursor shown in the

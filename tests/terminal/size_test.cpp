@@ -80,4 +80,23 @@ TEST(SmallTerminal, TheRunGoesOnAndSaysSoOnceAfterIt) {
     }
 }
 
+// vrlansi draws its picture cropped too, and its note names it.
+TEST(SmallTerminal, VrlansiDrawsItsPictureAndSaysSoAfter) {
+    if (!pane::tmuxAvailable()) GTEST_SKIP() << "tmux not installed";
+    Pane pane(60, 20);
+    ASSERT_TRUE(pane.ready());
+    e2e::TempTree dir;
+    dir.write("logo.ans", "\x1b[1;33mLOGO\x1b[0m\r\n");
+    const std::string input = (dir / "logo.ans").string();
+    Job job = pane.runJob(pane::quoted(VRLANSI_BIN) + " " + pane::quoted(input));
+    ASSERT_TRUE(job.finished) << pane.screen();
+    EXPECT_EQ(job.status, 0);
+    const std::string note = "vrlansi: the terminal is 60x20; the picture needs 80x25";
+    std::vector<std::string> shown = lines(pane.screen());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), note), 1) << pane.screen();
+    EXPECT_TRUE(contains(pane.screen(), "LOGO")) << pane.screen();
+    EXPECT_TRUE(e2e::exists(dir / "logo.bin"));
+    EXPECT_EQ(job.modeAfter, job.modeBefore);
+}
+
 }  // namespace
