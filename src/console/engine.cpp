@@ -784,7 +784,7 @@ void endText(const Work& w) {
 // bytes 0xFF: the engine only ever stores or copies bytes, so where the two come out alike
 // in every byte (and in the engine's state after), nothing on the screen before the part
 // shows after it, and that is the screen the whole text gives. Otherwise the whole text is
-// drawn as usual.
+// drawn as usual, and so are the next few long texts, without a look at their ends.
 
 // The bytes of one 64-byte block (n of them, at most 64) of the classes the rest's check
 // looks at, a bit each.
@@ -897,6 +897,11 @@ const uint8_t* firstPosition(const uint8_t* p, const uint8_t* end) {
 }
 
 unsigned long tailDraws = 0;
+// Long texts still to be drawn whole without a look at their end, after one whose end
+// could not be drawn alone: the look costs a part of a whole drawing, and the texts of one
+// file tend to be alike.
+int tailPause = 0;
+constexpr int kTailPause = 4;
 
 const uint8_t* drawRepaintingTail(Work& w, const uint8_t* p, const uint8_t* end) {
     constexpr std::size_t kShortest = std::size_t{128} << 10;
@@ -907,6 +912,11 @@ const uint8_t* drawRepaintingTail(Work& w, const uint8_t* p, const uint8_t* end)
         e.window.right != kColumns - 1 || e.window.bottom != kRows - 1 ||
         (e.bellDivisor && std::memchr(p, 7, static_cast<std::size_t>(end - p))))
         return p;
+    if (tailPause > 0) {
+        --tailPause;
+        return p;
+    }
+    tailPause = kTailPause;  // until the end below is drawn alone
     // The parts tried: the shorter first, then the longer.
     const uint8_t* const longer = firstPosition(end - 40 * kKiB, end - 12 * kKiB);
     const uint8_t* const shorter = firstPosition(end - 12 * kKiB, end - kKiB);
@@ -935,15 +945,20 @@ const uint8_t* drawRepaintingTail(Work& w, const uint8_t* p, const uint8_t* end)
             row[k] = s.row;
             column[k] = s.column;
         }
-        if (std::memcmp(screens[0], screens[1], sizeof screens[0]) == 0 && after[0] == after[1] &&
-            row[0] == row[1] && column[0] == column[1]) {
+        std::size_t unpainted = 0;  // bytes of the screen before the part that show after it
+        for (std::size_t i = 0; i < sizeof screens[0]; ++i)
+            unpainted += screens[0][i] != screens[1][i];
+        if (unpainted == 0 && after[0] == after[1] && row[0] == row[1] && column[0] == column[1]) {
             putRowsInOrder(w);  // the sequence finished above may have scrolled
             std::memcpy(w.buf, screens[1], sizeof screens[1]);
             w.row = row[1];
             w.column = column[1];
             ++tailDraws;
+            tailPause = 0;
             return end;
         }
+        // A longer part is worth drawing twice only when this one painted most of the screen.
+        if (unpainted > sizeof screens[0] / 4) break;
     }
     e = before;
     return p;
@@ -1063,7 +1078,10 @@ void setCursorTracking(uint8_t on) {
         plat::biosSetCursor(e.virtualRow, e.virtualColumn);
 }
 
-void resetConsoleEngine() { e = Engine(); }
+void resetConsoleEngine() {
+    e = Engine();
+    tailPause = 0;
+}
 
 ConsoleEngineState consoleEngineState() {
     ConsoleEngineState s{};

@@ -420,9 +420,7 @@ struct LongText {
     bool fromItsEnd;
 };
 
-LongText writeLongText(const std::string& text, std::size_t split, uint16_t bell,
-                       WindowSetting window = {0, 0, 79, 24, 1}) {
-    Pair pair(false);
+void setUpForLongTexts(Pair& pair, uint16_t bell, WindowSetting window) {
     pair.both(
         [&](Side& s) {
             setWindow(s.target(), window.left, window.top, window.right, window.bottom,
@@ -440,13 +438,23 @@ LongText writeLongText(const std::string& text, std::size_t split, uint16_t bell
             reference::setTextAttribute(0x1E);
             reference::moveCursor(7, 3);
         });
+}
+
+// Whether the engine drew the bytes [from, to) of text from their end.
+bool writeOnBoth(Pair& pair, const std::string& text, std::size_t from, std::size_t to) {
     const unsigned long draws = consoleEngineTailDraws();
-    for (const auto& piece : {std::pair{std::size_t{0}, split}, std::pair{split, text.size()}}) {
-        const std::size_t from = piece.first, to = piece.second;
-        pair.both([&](Side&) { consoleWriteBytes(text.data() + from, to - from); },
-                  [&](Side&) { reference::consoleWriteBytes(text.data() + from, to - from); });
-    }
-    return {pair.difference(), consoleEngineTailDraws() > draws};
+    pair.both([&](Side&) { consoleWriteBytes(text.data() + from, to - from); },
+              [&](Side&) { reference::consoleWriteBytes(text.data() + from, to - from); });
+    return consoleEngineTailDraws() > draws;
+}
+
+LongText writeLongText(const std::string& text, std::size_t split, uint16_t bell,
+                       WindowSetting window = {0, 0, 79, 24, 1}) {
+    Pair pair(false);
+    setUpForLongTexts(pair, bell, window);
+    const bool first = writeOnBoth(pair, text, 0, split);
+    const bool second = writeOnBoth(pair, text, split, text.size());
+    return {pair.difference(), first || second};
 }
 
 // A long text whose end paints the whole screen is drawn from that end alone when what
@@ -511,6 +519,22 @@ TEST_P(ConsoleEngineDifferential, LongTextsDrawnFromTheEndThatRepaints) {
     r = writeLongText(text, 0, 0, {0, 1, 79, 24, 1});
     EXPECT_EQ(r.difference, "") << "a window";
     EXPECT_FALSE(r.fromItsEnd) << "a window";
+}
+
+// After a long text whose end could not be drawn alone, the next four are drawn whole
+// without a look at theirs; then the ends are looked at again.
+TEST_P(ConsoleEngineDifferential, LongTextsAfterOneNotDrawnFromItsEnd) {
+    std::mt19937 rng(9);
+    std::string spoilt = repaintStream(rng, 140000);
+    spoilt.insert(spoilt.find('\x1b', 1000), "\x1b[s");
+    const std::string clean = repaintStream(rng, 140000);
+    Pair pair(false);
+    setUpForLongTexts(pair, 0, {0, 0, 79, 24, 1});
+    std::string drawn;
+    drawn += writeOnBoth(pair, spoilt, 0, spoilt.size()) ? 'E' : 'W';
+    for (int i = 0; i < 6; ++i) drawn += writeOnBoth(pair, clean, 0, clean.size()) ? 'E' : 'W';
+    EXPECT_EQ(drawn, "WWWWWEE");  // W: drawn whole, E: from its end
+    EXPECT_EQ(pair.difference(), "");
 }
 
 // Long texts of that kind with the bytes of randomStream here and there (so that what comes
