@@ -206,6 +206,9 @@ inline void effectiveRows(int& top, int& bottom) {
 }
 
 inline bool fullWidth() { return e.window.left == 0 && e.window.right == kColumns - 1; }
+inline bool fullScreen() {
+    return fullWidth() && e.window.top == 0 && e.window.bottom == kRows - 1;
+}
 
 void scrollUp(Work& w, int top, int bottom) {
     const int left = e.window.left;
@@ -504,8 +507,7 @@ inline __attribute__((always_inline)) void stretchBlock(const uint8_t* b, bool a
 const uint8_t* skipScrolledText(Work& w, const uint8_t* p, const uint8_t* end) {
     constexpr std::size_t kNeeded = 25 + 64;  // fewer bytes cannot be worth a look
     if (static_cast<std::size_t>(end - p) < kNeeded || (e.modeBits & kInSequence) ||
-        e.window.left != 0 || e.window.top != 0 || e.window.right != kColumns - 1 ||
-        e.window.bottom != kRows - 1 || !e.window.scroll)
+        !fullScreen() || !e.window.scroll)
         return p;
     int top, bottom;
     effectiveRows(top, bottom);
@@ -581,16 +583,21 @@ inline __attribute__((always_inline)) CsiReading readCsi(uint64_t word) {
     return r;
 }
 
-// What the final letter's step takes from a fast sequence, in 16 bits: an SGR's two codes as
-// one mask (low byte) and value, (attribute AND mask) OR value; else the two parameters.
+// The codes of a fast SGR sequence as one mask and value: (attribute AND mask) OR value. A
+// second code only when there are two (code 9 changes nothing): the first's mask and
+// value, then the second's over them.
+Sgr sgrOfReading(const CsiReading& r) {
+    const Sgr first = sgrOf(r.value0), second = sgrOf(r.count == 2 ? r.value1 : 9u);
+    return {static_cast<uint8_t>(first.mask & second.mask),
+            static_cast<uint8_t>((first.value & second.mask) | second.value)};
+}
+
+// What the final letter's step takes from a fast sequence, in 16 bits: an SGR's mask (low
+// byte) and value; else the two parameters.
 uint16_t csiOperands(const CsiReading& r) {
     if (kFinal.action[r.finalLetter] != SGR) return static_cast<uint16_t>(r.value0 | r.value1 << 8);
-    // A second code only when there are two (code 9 changes nothing): the first's mask and
-    // value, then the second's over them.
-    const Sgr first = sgrOf(r.value0), second = sgrOf(r.count == 2 ? r.value1 : 9u);
-    const unsigned mask = first.mask & second.mask;
-    const unsigned value = (first.value & second.mask) | second.value;
-    return static_cast<uint16_t>(mask | value << 8);
+    const Sgr sgr = sgrOfReading(r);
+    return static_cast<uint16_t>(sgr.mask | sgr.value << 8);
 }
 
 // Fast sequences read before, kept for the next of the same bytes, by a hash of their key:
@@ -872,11 +879,9 @@ bool attributeAt(const uint8_t* p, const uint8_t* x, uint8_t start, uint8_t& att
         if (r.length > 7) return false;
         if (kFinal.action[r.finalLetter] != SGR) continue;
         if (!r.fast) return false;
-        const Sgr first = sgrOf(r.value0), second = sgrOf(r.count == 2 ? r.value1 : 9u);
-        const unsigned m = first.mask & second.mask;
-        const unsigned v = (first.value & second.mask) | second.value;
-        value = (v & mask) | value;
-        mask &= m;
+        const Sgr sgr = sgrOfReading(r);
+        value = (sgr.value & mask) | value;
+        mask &= sgr.mask;
     }
     attribute = static_cast<uint8_t>((start & mask) | value);
     return true;
@@ -908,8 +913,7 @@ const uint8_t* drawRepaintingTail(Work& w, const uint8_t* p, const uint8_t* end)
     constexpr std::size_t kKiB = 1024;
     if (e.modeBits & PLAIN || static_cast<std::size_t>(end - p) < kShortest) return p;
     p = finishSequence(w, p, end);  // a sequence begun by the text before
-    if (static_cast<std::size_t>(end - p) < kShortest || e.window.left != 0 || e.window.top != 0 ||
-        e.window.right != kColumns - 1 || e.window.bottom != kRows - 1 ||
+    if (static_cast<std::size_t>(end - p) < kShortest || !fullScreen() ||
         (e.bellDivisor && std::memchr(p, 7, static_cast<std::size_t>(end - p))))
         return p;
     if (tailPause > 0) {
@@ -949,8 +953,9 @@ const uint8_t* drawRepaintingTail(Work& w, const uint8_t* p, const uint8_t* end)
         for (std::size_t i = 0; i < sizeof screens[0]; ++i)
             unpainted += screens[0][i] != screens[1][i];
         if (unpainted == 0 && after[0] == after[1] && row[0] == row[1] && column[0] == column[1]) {
-            putRowsInOrder(w);  // the sequence finished above may have scrolled
             std::memcpy(w.buf, screens[1], sizeof screens[1]);
+            rowsInOrder(w);  // the sequence finished above may have turned them
+            w.turned = false;
             w.row = row[1];
             w.column = column[1];
             ++tailDraws;
